@@ -1,0 +1,8 @@
+#pragma once
+// Callbacks of the shell's own menu commands.
+class Fl_Widget;
+
+void onQuit(Fl_Widget*, void*);
+void onAbout(Fl_Widget*, void*);   // shows the About window (found through the parent window)
+void onAboutOk(Fl_Widget*, void*); // hides it again
+void onUsersGuide(Fl_Widget*, void*);

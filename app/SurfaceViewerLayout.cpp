@@ -1,0 +1,7 @@
+#include "SurfaceViewerLayout.h"
+
+Fl_Menu_Item SurfaceViewerLayout::menuItems[kMenuItemCount] = {};
+
+SurfaceViewerLayout::~SurfaceViewerLayout() = default;
+
+void SurfaceViewerLayout::build() {}

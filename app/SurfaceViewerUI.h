@@ -1,0 +1,74 @@
+#pragma once
+// The application object: every window and widget (layout layer), the scene,
+// the shared file dialog and the state of the model panel.
+#include "SurfaceViewerLayout.h"
+
+#include <memory>
+#include <string>
+
+class SurfaceView;
+class Fl_Input;
+class Fl_File_Chooser;
+class Fl_Help_Dialog;
+class Fl_Widget;
+
+// Tops of the next model row and of its Show, Transparency and Remove widgets.
+struct RowPlacement {
+  int rowTop = 45;
+  int showTop = 65;
+  int sliderTop = 65;
+  int removeTop = 65;
+};
+
+class SurfaceViewerUI : public SurfaceViewerLayout {
+public:
+  // Builds everything hidden and wires every callback (app/SurfaceViewerUI.cpp).
+  SurfaceViewerUI();
+  ~SurfaceViewerUI() override;
+
+  float panX = 0;
+  float panY = 0;
+  SurfaceView* view = nullptr;            // owned
+  std::string teachingModelDirectory;     // empty until the first teaching load
+  Fl_Input* fileFilter = nullptr;         // never shown
+  Fl_File_Chooser* fileChooser = nullptr; // shared by every file command
+  Fl_Scroll* modelScroll = nullptr;
+  Fl_Pack* modelPack = nullptr;
+  Fl_Help_Dialog* helpDialog = nullptr;
+  RowPlacement rowPlacement;
+  Fl_File_Chooser* directoryChooser = nullptr; // owned; made when the teaching model is missing
+
+  // Shared file dialog (app/ShellCommands.cpp): shows the chooser under the
+  // filter in `fileFilter`, waits, and returns the path or null.
+  const char* chooseFile();
+
+  // View (view/ViewControls.cpp).
+  void resetView();
+  void redrawScene();
+
+  // Model list and panels (models/ModelPanel.cpp).
+  void addControlRow(float opacity);
+  void showAll();
+  void hideAll();
+  void removeAll();
+
+  // Teaching set, single files, network files (models/TeachingSet.cpp, models/NetworkFiles.cpp).
+  void loadTeachingModel();
+  void openVrmlFile();
+  void openOrnFile();
+  void saveNetwork();
+  void loadNetwork();
+
+  // Sections (sections/).
+  void loadSections();
+  void updateSectionTextures();
+  void loadRawImageData();
+
+  // Line set (lines/).
+  void loadLineSet();
+  void removeLineSet();
+  void toggleLineSet(Fl_Widget* button);
+};
+
+// The one application object; the GLUT callbacks reach the scene through it.
+extern SurfaceViewerUI* theUI;

@@ -1,0 +1,2 @@
+#include "SurfaceModel.h"
+int SurfaceModel::readOrn() { return -1; }

@@ -1,0 +1,86 @@
+#pragma once
+// Everything the GL window shows: the surfaces, the section volume, the line
+// set, the trackball orientation, the camera and the background. Not a widget.
+#include "Trackball.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class SurfaceModel;
+class LineSet;
+class ErrorPopup;
+
+class SurfaceView {
+public:
+  SurfaceView();
+  ~SurfaceView();
+  SurfaceView(const SurfaceView&) = delete;
+  SurfaceView& operator=(const SurfaceView&) = delete;
+
+  // Model list: create a model named by `path`, run a reader, append it on
+  // success. Results are the reader's (ORN 0 / VRML 1 on success, -1 on failure).
+  int addOrnModel(const char* path);
+  int addVrmlModel(const char* path);
+  void removeModel(int index);
+  // Drops every model (and the blended scratch list).
+  void clearModels();
+
+  // Scene box, camera distance and home distance from what is shown.
+  void fitView();
+  // One complete frame, in the frame order of the viewer.
+  void drawScene(float panX, float panY);
+  void drawScaleBar();
+  // Viewport and projection for a GL window of w × h (the reshape callback).
+  void reshape(int w, int h);
+
+  // Raw section volume (sections/): reads `path` by `dims` and `dataType`.
+  int readSections(const char* path);
+  bool volumeLoaded() const;
+
+  // Zoom extent for drags and the Zoom roller; 0 when nothing gives a finite one.
+  float zoomExtent() const;
+
+  int width = 700;
+  int height = 700;
+  std::vector<std::unique_ptr<SurfaceModel>> models;
+  std::vector<SurfaceModel*> transparentModels;
+
+  // Section volume.
+  std::vector<uint8_t> sectionData; // empty while none is held
+  bool anySectionShown = false;
+  float origin[3] = {0, 0, 0};
+  int dims[3] = {1, 1, 1};
+  bool showSection[3] = {false, false, false};
+  float spacing[3] = {1, 1, 1};
+  float zOffset = 0;
+  int dataType = 0;
+  std::vector<unsigned> sectionTextures[3]; // GL texture names; empty = no table
+  int sectionIndex[3] = {-1, -1, -1};
+
+  int clipSide[3] = {0, 0, 0};
+  double clipPosition[3] = {0, 0, 0};
+  char rawImagePath[1000] = {};
+
+  float distance = 8.0f;
+  float homeDistance = 8.0f;
+  float rotXValue = 0, rotYValue = 0;
+  float rotXPrevious = 0, rotYPrevious = 0;
+  float motionAngleX = 0, motionAngleY = 0;
+  bool motionX = false, motionY = false;
+  float motionStep = 0.2f;
+  float sceneMin[3] = {1e38f, 1e38f, 1e38f};
+  float sceneMax[3] = {-1e38f, -1e38f, -1e38f};
+  Quaternion rotation;
+  Quaternion dragDelta;
+  float backgroundColour[3] = {0, 0, 0};
+  bool gradientBackground = false;
+  int16_t screenWidth = 0, screenHeight = 0;
+  int zoomPrevious = 0, zoomValue = 0;
+  bool showScaleLabel = false;
+  std::unique_ptr<ErrorPopup> errorPopup;
+  std::unique_ptr<LineSet> lineSet;
+};
+
+// GL state set once after the GL window exists.
+void initGlState();
