@@ -1,1 +1,14 @@
 #pragma once
+// Opening untrusted files safely: only regular files are read, so a directory,
+// a FIFO or a device chosen by the user is refused at once, never waited on.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Opens `path` for binary reading if it names a regular file. On success
+// returns the stream and sets `size` to the file's size in bytes; on failure
+// returns null and sets `error` to a message for the user.
+std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error);
+
+// Reads a whole regular file into `bytes`. False with `error` set on failure.
+bool readWholeFile(const char* path, std::string& bytes, std::string& error);
