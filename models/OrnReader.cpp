@@ -1,2 +1,56 @@
+// The ORN reader (spec Part 3.2): a thin layer over the pure parser in
+// format/OrnFormat, which reads the file straight into the vectors that the
+// model then takes over, so a load needs little more memory than the model.
 #include "SurfaceModel.h"
-int SurfaceModel::readOrn() { return -1; }
+
+#include "FileBytes.h"
+#include "OrnFormat.h"
+
+#include <iostream>
+#include <memory>
+#include <utility>
+
+int SurfaceModel::readOrn() {
+  uint64_t size = 0;
+  std::string error;
+  FileFault fault = FileFault::None;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularFile(name, size, error, &fault),
+                                                       std::fclose);
+  if (!file) {
+    if (fault == FileFault::NotRegular) // a directory, FIFO or device: never read
+      std::cout << "Couldn't read file " << name << ": " << error << std::endl;
+    else
+      std::cout << "Couldn't open file " << name << std::endl;
+    return -1;
+  }
+
+  OrnMesh mesh;
+  if (!readOrnStream(file.get(), size, mesh, error)) {
+    // The model is left as constructed: empty, and the caller discards it.
+    std::cout << "Couldn't read file " << name << ": " << error << std::endl;
+    return -1;
+  }
+  file.reset();
+
+  vertexCount = mesh.vertexCount;
+  groupCount = mesh.groupCount; // at most kMaxGroups: the parser refuses more
+  for (int g = 0; g < groupCount; ++g) {
+    triangleCount[g] = mesh.triangleCounts[g];
+    for (int c = 0; c < 3; ++c) groupColour[g][c] = mesh.colours[3 * g + c];
+  }
+  for (int a = 0; a < 3; ++a) {
+    boundsMin[a] = mesh.boundsMin[a];
+    boundsMax[a] = mesh.boundsMax[a];
+  }
+  positions = std::move(mesh.positions);
+  normals = std::move(mesh.normals);
+  inwardNormals = std::move(mesh.inwardNormals);
+  forwardIndices = std::move(mesh.forward);
+  reverseIndices = std::move(mesh.reverse);
+
+  std::cout << "nVertices " << vertexCount << std::endl;
+  std::cout << "nMaterials " << groupCount << std::endl;
+  std::cout << boundsMin[0] << " " << boundsMin[1] << " " << boundsMin[2] << std::endl;
+  std::cout << "Read .orn done." << std::endl;
+  return 0;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // One triangle surface loaded from one file, in one of two layouts:
 // separate arrays (ORN reader) or interleaved vertex records (VRML reader).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,14 +33,36 @@ public:
 
   // Readers: fill the model from the file named by `name`. They print their
   // console lines; readVrml also posts to `errorPopup`.
+  // readOrn fills the separate-array layout; a file it refuses (cannot be
+  // opened, not a regular file, short, bad counts or indices) leaves the
+  // model as constructed, prints one line naming the fault, returns -1.
   int readOrn();  // 0 on success, -1 on failure
   int readVrml(); // 1 on success, -1 on failure
 
-  // Inside grey, outside in group colours; the last group is never drawn.
+  // Draws into the current GL context (spec Part 3.1): first the back faces
+  // (glCullFace(GL_FRONT)) grey (0.5, 0.5, 0.5, opacity) with the inward
+  // normals, then the front faces (glCullFace(GL_BACK)) in the group colours
+  // with the outward normals; one glDrawElements per coloured group and pass.
+  // The last group (the whole-surface group) is never drawn. The caller has
+  // enabled GL_VERTEX_ARRAY, GL_NORMAL_ARRAY and GL_CULL_FACE; draw leaves
+  // the cull face at GL_BACK and the array pointers on this model.
   void draw(bool useForwardOrder) const;
 
+  // Interleaved layout only (VRML reader). addFaceNormal adds the unit normal
+  // of triangle (i0, i1, i2), n = (B - A) x (C - B), to the `normal` of its
+  // three records. A degenerate triangle (zero-length or non-finite face
+  // normal) is skipped, and so is a triangle with an index outside the
+  // records: no NaN ever enters a normal.
   void addFaceNormal(uint32_t i0, uint32_t i1, uint32_t i2);
+  // Normalises every record's `normal` and sets `inwardNormal` = -`normal`.
+  // A normal that is still zero (a vertex of degenerate triangles only, or of
+  // none) stays (0, 0, 0), and so does its inward normal: such a vertex is lit
+  // by the ambient term alone instead of getting NaN.
   void finishNormals();
+
+  // Bytes the model's geometry holds in memory (vertex arrays, records and
+  // index lists), for the benchmarks' memory ratios.
+  size_t geometryBytes() const;
 
   const char* getName() const { return name; }
   bool isShown() const { return shown != 0; }

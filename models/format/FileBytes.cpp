@@ -1,31 +1,49 @@
 #include "FileBytes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error) {
+std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error, FileFault* fault) {
+  FileFault ignored;
+  FileFault& why = fault ? *fault : ignored;
+  why = FileFault::None;
   struct stat info {};
   if (::stat(path, &info) != 0) {
     error = std::strerror(errno);
+    why = FileFault::CannotOpen;
     return nullptr;
   }
   if (!S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? "is a directory" : "is not a regular file";
+    why = FileFault::NotRegular;
     return nullptr;
   }
-  std::FILE* file = std::fopen(path, "rb");
+  // O_NONBLOCK: if the path was replaced by a FIFO since the stat, opening it
+  // still returns at once (it has no effect on a regular file).
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    why = FileFault::CannotOpen;
+    return nullptr;
+  }
+  // Check again on the open descriptor: the path may have been replaced meanwhile.
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    error = "is not a regular file";
+    why = FileFault::NotRegular;
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
   if (!file) {
     error = std::strerror(errno);
-    return nullptr;
-  }
-  // Check again on the open stream: the path may have been replaced meanwhile.
-  struct stat opened {};
-  if (::fstat(fileno(file), &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    std::fclose(file);
-    error = "is not a regular file";
+    ::close(fd);
+    why = FileFault::CannotOpen;
     return nullptr;
   }
   size = static_cast<uint64_t>(opened.st_size);

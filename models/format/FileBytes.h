@@ -5,10 +5,20 @@
 #include <cstdio>
 #include <string>
 
+// Why a file was not opened.
+enum class FileFault {
+  None,
+  CannotOpen, // the path names nothing, or cannot be opened (error is strerror)
+  NotRegular, // a directory, FIFO, device or socket: refused without reading
+};
+
 // Opens `path` for binary reading if it names a regular file. On success
 // returns the stream and sets `size` to the file's size in bytes; on failure
-// returns null and sets `error` to a message for the user.
-std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error);
+// returns null and sets `error` to a message for the user and, if given,
+// `*fault` to the kind of failure. Never blocks on a FIFO: it is refused
+// from its stat before it is opened.
+std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error,
+                           FileFault* fault = nullptr);
 
 // Reads a whole regular file into `bytes`. False with `error` set on failure.
 bool readWholeFile(const char* path, std::string& bytes, std::string& error);
