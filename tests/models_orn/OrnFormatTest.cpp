@@ -1,0 +1,141 @@
+// The pure ORN parser and writer (models_format): no toolkit, no GL.
+#include "OrnFormat.h"
+#include "OrnTestData.h"
+
+#include <gtest/gtest.h>
+
+using namespace orntest;
+
+namespace {
+
+void expectFixture(const OrnMesh& m) {
+  EXPECT_EQ(m.vertexCount, kN);
+  EXPECT_EQ(m.groupCount, kM);
+  ASSERT_EQ(m.triangleCounts.size(), static_cast<size_t>(kM));
+  ASSERT_EQ(m.colours.size(), static_cast<size_t>(3 * kM));
+  ASSERT_EQ(m.forward.size(), static_cast<size_t>(kM));
+  ASSERT_EQ(m.reverse.size(), static_cast<size_t>(kM));
+  for (int g = 0; g < kM; ++g) {
+    EXPECT_EQ(m.triangleCounts[g], kTriangles[g]) << "group " << g;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(m.colours[3 * g + c], kColours[g][c]) << "group " << g;
+    EXPECT_EQ(m.forward[g], kForward[g]) << "group " << g;
+    EXPECT_EQ(m.reverse[g], kReverse[g]) << "group " << g;
+  }
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(m.boundsMin[a], kMin[a]);
+    EXPECT_EQ(m.boundsMax[a], kMax[a]);
+  }
+  ASSERT_EQ(m.positions.size(), static_cast<size_t>(3 * kN));
+  ASSERT_EQ(m.normals.size(), static_cast<size_t>(3 * kN));
+  ASSERT_EQ(m.inwardNormals.size(), static_cast<size_t>(3 * kN));
+  for (int v = 0; v < kN; ++v)
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_EQ(m.positions[3 * v + a], position(v, a));
+      EXPECT_EQ(m.normals[3 * v + a], normal(v, a));
+      EXPECT_EQ(m.inwardNormals[3 * v + a], inwardNormal(v, a));
+    }
+}
+
+TEST(OrnFormat, ParsesEveryFieldOfTheFixtureAndIgnoresTrailingBytes) {
+  Bytes b = fixtureBytes();
+  b.raw(kTrailing);
+  OrnMesh m;
+  std::string error;
+  ASSERT_TRUE(parseOrn(b.data.data(), b.data.size(), m, error)) << error;
+  expectFixture(m);
+}
+
+TEST(OrnFormat, WriterProducesTheSpecLayoutByteForByte) {
+  const std::vector<uint8_t> expected = fixtureBytes().data;
+  EXPECT_EQ(expected.size(), 32 + 16 * 4 + 36 * 5 + 24 * 6u);
+  EXPECT_EQ(ornFileSize(kN, kM, {2, 0, 1, 3}), expected.size());
+  std::vector<uint8_t> encoded;
+  std::string error;
+  ASSERT_TRUE(encodeOrn(fixtureMesh(), encoded, error)) << error;
+  EXPECT_EQ(encoded, expected);
+
+  TempDir dir;
+  const std::string path = dir.file("fixture.orn");
+  ASSERT_TRUE(writeOrn(fixtureMesh(), path.c_str(), error)) << error;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> onDisk(expected.size() + 1);
+  EXPECT_EQ(std::fread(onDisk.data(), 1, onDisk.size(), f), expected.size());
+  std::fclose(f);
+  onDisk.resize(expected.size());
+  EXPECT_EQ(onDisk, expected);
+}
+
+TEST(OrnFormat, WriterRefusesArraysThatDoNotMatchTheCounts) {
+  std::string error;
+  OrnMesh m = fixtureMesh();
+  m.forward[0].pop_back();
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(encodeOrn(m, bytes, error));
+  EXPECT_NE(error.find("group 0"), std::string::npos) << error;
+
+  m = fixtureMesh();
+  m.groupCount = 51;
+  EXPECT_FALSE(encodeOrn(m, bytes, error));
+  m = fixtureMesh();
+  m.positions.pop_back();
+  EXPECT_FALSE(encodeOrn(m, bytes, error));
+
+  TempDir dir;
+  EXPECT_FALSE(writeOrn(fixtureMesh(), dir.file("no/such/dir.orn").c_str(), error));
+  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+TEST(OrnFormat, StreamReaderMatchesTheMemoryParser) {
+  Bytes b = fixtureBytes();
+  b.raw(kTrailing);
+  TempDir dir;
+  const std::string path = dir.file("fixture.orn");
+  writeFile(path, b.data);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  OrnMesh m;
+  std::string error;
+  EXPECT_TRUE(readOrnStream(f, b.data.size(), m, error)) << error;
+  std::fclose(f);
+  expectFixture(m);
+}
+
+TEST(OrnFormat, MinimalFilesLoad) {
+  // No groups, no vertices: 32 bytes.
+  Bytes empty;
+  empty.i32(0).i32(0);
+  for (int k = 0; k < 6; ++k) empty.f32(0);
+  OrnMesh m;
+  std::string error;
+  EXPECT_TRUE(parseOrn(empty.data.data(), empty.data.size(), m, error)) << error;
+  EXPECT_EQ(m.groupCount, 0);
+
+  // Fifty groups, all empty: the capacity is accepted.
+  Bytes fifty;
+  fifty.i32(0).i32(50);
+  for (int g = 0; g < 50; ++g) fifty.i32(0);
+  for (int k = 0; k < 150 + 6; ++k) fifty.f32(0.5f);
+  EXPECT_TRUE(parseOrn(fifty.data.data(), fifty.data.size(), m, error)) << error;
+  EXPECT_EQ(m.groupCount, 50);
+  EXPECT_EQ(m.forward.size(), 50u);
+}
+
+TEST(OrnFormat, EveryPrefixOfAGoodBufferIsRefused) {
+  // Each prefix in its own exact-size heap block, so AddressSanitizer sees a
+  // read past its end.
+  const std::vector<uint8_t> good = fixtureBytes().data;
+  for (size_t k = 0; k < good.size(); ++k) {
+    std::vector<uint8_t> prefix(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(k));
+    OrnMesh m;
+    std::string error;
+    EXPECT_FALSE(parseOrn(prefix.data(), prefix.size(), m, error)) << "prefix of " << k << " bytes";
+    EXPECT_FALSE(error.empty()) << "prefix of " << k << " bytes";
+  }
+  OrnMesh m;
+  std::string error;
+  EXPECT_FALSE(parseOrn(nullptr, 0, m, error));
+  EXPECT_EQ(error, "the file is empty");
+}
+
+} // namespace
