@@ -139,3 +139,27 @@ TEST(OrnFormat, EveryPrefixOfAGoodBufferIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The fuzzer's seeds are good files: each one parses.
+TEST(OrnSeeds, EverySeedLoads) {
+  const std::string dir = std::string(VIEWER_SOURCE_DIR) + "/tests/fuzz/seeds/orn";
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().string());
+    std::FILE* f = std::fopen(entry.path().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes(static_cast<size_t>(entry.file_size()));
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    EXPECT_LT(bytes.size(), 10u * 1024);
+    OrnMesh m;
+    std::string error;
+    EXPECT_TRUE(parseOrn(bytes.data(), bytes.size(), m, error)) << error;
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 4);
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// libFuzzer target for the ORN parser (models/format/OrnFormat): no toolkit,
+// no GL. Built by tests/fuzz/CMakeLists.txt with -fsanitize=fuzzer,address,
+// undefined; seeds in tests/fuzz/seeds/orn/.
+//
+// Each input goes through both entry points of the one parser: parseOrn on
+// the bytes in memory and readOrnStream on the same bytes as a stream. They
+// must agree; an accepted mesh must hold what its counts say, every index
+// must be in range, and writing it back must give the input's bytes.
+#include "OrnFormat.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void checkAccepted(const OrnMesh& m, const uint8_t* data, size_t size) {
+  check(m.vertexCount >= 0 && m.groupCount >= 0 && m.groupCount <= OrnMesh::kMaxGroups);
+  const size_t groups = static_cast<size_t>(m.groupCount);
+  const size_t floats = 3 * static_cast<size_t>(m.vertexCount);
+  check(m.triangleCounts.size() == groups && m.colours.size() == 3 * groups);
+  check(m.forward.size() == groups && m.reverse.size() == groups);
+  check(m.positions.size() == floats && m.normals.size() == floats && m.inwardNormals.size() == floats);
+  for (size_t g = 0; g < groups; ++g) {
+    check(m.triangleCounts[g] >= 0);
+    check(m.forward[g].size() == 3 * static_cast<size_t>(m.triangleCounts[g]));
+    check(m.reverse[g].size() == m.forward[g].size());
+    for (const auto* list : {&m.forward[g], &m.reverse[g]})
+      for (uint32_t i : *list) check(i < static_cast<uint32_t>(m.vertexCount));
+  }
+  const uint64_t fileSize = ornFileSize(m.vertexCount, m.groupCount, m.triangleCounts);
+  check(fileSize <= size);
+  std::vector<uint8_t> again;
+  std::string error;
+  check(encodeOrn(m, again, error));
+  check(again.size() == fileSize && std::memcmp(again.data(), data, again.size()) == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  OrnMesh mesh;
+  std::string error;
+  const bool accepted = parseOrn(data, size, mesh, error);
+  if (accepted)
+    checkAccepted(mesh, data, size);
+  else
+    check(!error.empty());
+
+  // The stream path (the one readOrn uses) must agree with the memory path.
+  if (size > 0) {
+    std::FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (stream) {
+      OrnMesh fromStream;
+      std::string streamError;
+      const bool streamAccepted = readOrnStream(stream, size, fromStream, streamError);
+      std::fclose(stream);
+      check(streamAccepted == accepted);
+      check(streamError == error);
+      if (accepted) {
+        check(fromStream.forward == mesh.forward && fromStream.reverse == mesh.reverse);
+        check(std::memcmp(fromStream.positions.data(), mesh.positions.data(),
+                          mesh.positions.size() * sizeof(float)) == 0);
+      }
+    }
+  }
+  return 0;
+}
