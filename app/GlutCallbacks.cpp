@@ -20,5 +20,6 @@ void onMouse(int button, int state, int x, int y) {
 void onMotion(int x, int y) { handleMotion(*theUI->view, x, y); }
 
 void onKeyboard(unsigned char key, int, int) {
-  if (handleKey(*theUI->view, key)) std::exit(0);
+  if (handleKey(*theUI->view, key))
+    std::exit(0);
 }

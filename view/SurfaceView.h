@@ -15,36 +15,56 @@ class SurfaceView {
 public:
   SurfaceView();
   ~SurfaceView();
-  SurfaceView(const SurfaceView&) = delete;
-  SurfaceView& operator=(const SurfaceView&) = delete;
+  SurfaceView(const SurfaceView &) = delete;
+  SurfaceView &operator=(const SurfaceView &) = delete;
 
   // Model list: create a model named by `path`, run a reader, append it on
-  // success. Results are the reader's (ORN 0 / VRML 1 on success, -1 on failure).
-  int addOrnModel(const char* path);
-  int addVrmlModel(const char* path);
+  // success. Results are the reader's (ORN 0 / VRML 1 on success, -1 on
+  // failure); a refused model is released and the list is unchanged. A null
+  // path or one longer than 499 characters is refused with a console line
+  // (result -1) before any model is made: it is never truncated.
+  // Neither fits the view nor redraws.
+  int addOrnModel(const char *path);
+  int addVrmlModel(const char *path);
+  // Removes and releases the model at `index`, keeping the order of the
+  // others; an index outside the list does nothing.
   void removeModel(int index);
-  // Drops every model (and the blended scratch list).
+  // Drops every model (and the blended scratch list), releasing their storage.
   void clearModels();
 
-  // Scene box, camera distance and home distance from what is shown.
+  // Recomputes sceneMin/sceneMax from the shown line set and shown models (or
+  // the volume box while a section plane is shown), narrowed by the clip
+  // sides; sets distance and homeDistance to -1.6 × the largest extent.
   void fitView();
-  // One complete frame, in the frame order of the viewer.
+  // One complete frame, in the frame order of the viewer. Needs a current GL
+  // context; changes only GL state, the automatic-rotation state and the
+  // scratch list (empty again on return). Swaps and requests the next redraw
+  // only when the GLUT window exists.
   void drawScene(float panX, float panY);
+  // The 1-unit bar (and the "1mm" label when showScaleLabel) in a 100-pixel
+  // strip at the bottom; restores matrix and viewport, leaves lighting and
+  // depth testing on.
   void drawScaleBar();
   // Viewport and projection for a GL window of w × h (the reshape callback).
+  // Stores h as passed, but a height of 0 is drawn as 1. Leaves the matrix
+  // mode at GL_PROJECTION.
   void reshape(int w, int h);
 
   // Raw section volume (sections/): reads `path` by `dims` and `dataType`.
-  int readSections(const char* path);
+  int readSections(const char *path);
   bool volumeLoaded() const;
 
-  // Zoom extent for drags and the Zoom roller; 0 when nothing gives a finite one.
+  // Zoom extent for drags and the Zoom roller: the z extent of the last model,
+  // else of the section volume, else of the line set's box. 0 when that box
+  // is empty (never held a point) or the extent is not finite.
   float zoomExtent() const;
+  // distance += steps × zoomExtent() × 0.1; distance stays finite.
+  void zoomBy(float steps);
 
   int width = 700;
   int height = 700;
   std::vector<std::unique_ptr<SurfaceModel>> models;
-  std::vector<SurfaceModel*> transparentModels;
+  std::vector<SurfaceModel *> transparentModels;
 
   // Section volume.
   std::vector<uint8_t> sectionData; // empty while none is held
@@ -80,7 +100,13 @@ public:
   bool showScaleLabel = false;
   std::unique_ptr<ErrorPopup> errorPopup;
   std::unique_ptr<LineSet> lineSet;
+
+private:
+  // Z, X, Y section planes in the current frame; leaves GL_TEXTURE_2D on.
+  void drawSectionPlanes() const;
+  void drawGradientBackground() const;
+  void setClipPlanes();
 };
 
-// GL state set once after the GL window exists.
+// GL state set once after the GL window exists (needs its context current).
 void initGlState();

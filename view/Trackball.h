@@ -16,10 +16,10 @@ Quaternion dragRotation(float p1x, float p1y, float p2x, float p2y);
 
 // dest = q1 composed with q2 (dest may alias q2). Every 98th composition in
 // the program rescales dest by its squared norm.
-void composeRotation(const Quaternion& q1, const Quaternion& q2, Quaternion& dest);
+void composeRotation(const Quaternion &q1, const Quaternion &q2, Quaternion &dest);
 
 // Column-major 4 × 4 rotation matrix, as handed to glMultMatrixf.
-void rotationMatrix(const Quaternion& q, float m[16]);
+void rotationMatrix(const Quaternion &q, float m[16]);
 
 // The orientation set at start-up and by Reset: a half turn about x.
 Quaternion homeOrientation();
