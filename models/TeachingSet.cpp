@@ -1,10 +1,200 @@
 #include "ModelCommands.h"
 
+#include "SurfaceModel.h"
+#include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
 
-void SurfaceViewerUI::loadTeachingModel() {}
-void SurfaceViewerUI::openVrmlFile() {}
-void SurfaceViewerUI::openOrnFile() {}
+#include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Pack.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Value_Slider.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/glut.H>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TeachingFile {
+  const char* number; // as carried by the teaching panel's tooltips
+  const char* file;
+  float opacity;
+  double slider;
+};
+
+// Load order: model number = position in the model list + 1.
+constexpr TeachingFile kTeachingFiles[kTeachingRows] = {
+    {"1", "/Scala_media_new.orn", 1.0f, 0.0},
+    {"2", "/Basilar_membrane.orn", 1.0f, 0.0},
+    {"3", "/Scala_tympani_new.orn", 0.7f, 0.3},
+    {"4", "/Scala_vestibuli_new.orn", 0.7f, 0.3},
+    {"5", "/RWM.orn", 1.0f, 0.0},
+    {"6", "/CA.orn", 1.0f, 0.0},
+    {"7", "/OS_SP_Lam1.orn", 1.0f, 0.0},
+    {"8", "/OS_SP_Lam2.orn", 1.0f, 0.0},
+    {"9", "/SP_Lig.orn", 1.0f, 0.0},
+    {"10", "/vein.orn", 1.0f, 0.0},
+    {"11", "/venous_system.orn", 1.0f, 0.0},
+    {"12", "/bone.orn", 0.5f, 0.5},
+};
+
+constexpr const char* kDefaultTeachingDirectory = "./Durur_Ozuved";
+constexpr const char* kSectionFile = "/RW-sections.raw";
+// The section path is built in a 1000-character field.
+constexpr std::size_t kMaxSectionPath = 999;
+
+// Longest directory whose built paths all fit: every model path must fit a
+// model name and the section path its field.
+std::size_t maxTeachingDirectoryLength() {
+  std::size_t longestFile = 0;
+  for (const TeachingFile& entry : kTeachingFiles)
+    longestFile = std::max(longestFile, std::strlen(entry.file));
+  std::size_t forModels = (SurfaceModel::kNameCapacity - 1) - longestFile;
+  std::size_t forSections = kMaxSectionPath - std::strlen(kSectionFile);
+  return std::min(forModels, forSections);
+}
+
+// The teaching panel's slider carrying model `number` in its tooltip.
+Fl_Value_Slider* teachingSlider(SurfaceViewerUI* ui, const char* number) {
+  for (Fl_Value_Slider* slider : ui->teachingTransparency)
+    if (slider && slider->tooltip() && std::strcmp(slider->tooltip(), number) == 0) return slider;
+  return nullptr;
+}
+
+bool fileOpens(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
+} // namespace
+
+void SurfaceViewerUI::loadTeachingModel() {
+  // 1-2.
+  if (!teachingScroll->visible()) teachingScroll->show();
+  teachingModelDirectory = kDefaultTeachingDirectory;
+
+  // 3. Ask for the directory if the default one does not hold the set.
+  std::string firstPath = teachingModelDirectory + kTeachingFiles[0].file;
+  if (!fileOpens(firstPath)) {
+    std::printf("fname: %s\n", firstPath.c_str());
+    delete directoryChooser;
+    directoryChooser = new Fl_File_Chooser(".", "Durur_Ozuved", Fl_File_Chooser::DIRECTORY,
+                                           "Choose Teaching Model Directory");
+    directoryChooser->show();
+    while (directoryChooser->shown()) Fl::wait();
+    const char* chosen = directoryChooser->value();
+    // The application keeps its own copy: the chooser's text changes with its next use.
+    teachingModelDirectory = chosen ? chosen : "";
+    std::printf("Current Directory: %s\n", teachingModelDirectory.c_str());
+    std::fflush(stdout);
+    if (!chosen) return;
+  }
+  std::size_t limit = maxTeachingDirectoryLength();
+  if (teachingModelDirectory.size() > limit) {
+    std::cout << "Teaching model directory refused: its path has " << teachingModelDirectory.size()
+              << " characters, at most " << limit << " fit." << std::endl;
+    return;
+  }
+
+  // 4-5.
+  menuItem(kMenuRemoveAll)->hide();
+  view->showScaleLabel = true;
+  view->clearModels();
+  std::vector<std::unique_ptr<SurfaceModel>>().swap(view->models);
+  std::vector<SurfaceModel*>().swap(view->transparentModels);
+  for (int a = 0; a < 3; ++a) {
+    view->sceneMin[a] = 1.0e38f;
+    view->sceneMax[a] = -1.0e38f;
+  }
+
+  // 6. The two panels never hold rows at the same time.
+  if (modelScroll->visible()) {
+    while (modelPack->children() > 0) {
+      Fl_Widget* row = modelPack->child(modelPack->children() - 1);
+      modelPack->remove(row);
+      Fl::delete_widget(row);
+    }
+    modelPack->redraw();
+    rowPlacement = RowPlacement{};
+    for (int a = 0; a < 3; ++a) {
+      view->sceneMin[a] = 1.0e38f;
+      view->sceneMax[a] = -1.0e38f;
+    }
+    modelScroll->hide();
+  }
+
+  // 7. The twelve surfaces; a frame after each shows the load's progress.
+  for (const TeachingFile& entry : kTeachingFiles) {
+    std::string path = teachingModelDirectory + entry.file;
+    if (view->addOrnModel(path.c_str()) == -1) {
+      redrawScene();
+      return;
+    }
+    resetView();
+    if (glut_window) {
+      glut_window->make_current();
+      view->drawScene(panX, panY);
+    }
+    view->models.back()->setOpacity(entry.opacity);
+    if (Fl_Value_Slider* slider = teachingSlider(this, entry.number)) slider->value(entry.slider);
+  }
+
+  // 8.
+  teachingScroll->show();
+  loadSections();
+  yPlaneButton->value(0);
+  zPlaneButton->value(0);
+  xPlaneButton->value(0);
+
+  // 9.
+  menuItem(kMenuLoadTeachingModel)->deactivate();
+  menuItem(kMenuRemoveAll)->hide();
+  redrawScene();
+}
+
+// "Open a single .wrl file" and "Load .orn file" differ only in the filter
+// and the reader.
+static void openSingleFile(SurfaceViewerUI* ui, const char* filter, bool vrml) {
+  ui->fileFilter->value(filter);
+  const char* chosen = ui->chooseFile();
+  if (!chosen) return;
+  std::string path = chosen; // the chooser's text changes with its next use
+  if (!SurfaceModel::nameFits(path.c_str())) {
+    std::cout << "File refused: its path has " << path.size() << " characters, at most "
+              << SurfaceModel::kNameCapacity - 1 << " fit: " << path << std::endl;
+    return;
+  }
+
+  SurfaceView* view = ui->view;
+  view->showScaleLabel = false;
+  if (ui->teachingScroll->visible()) ui->removeAll();
+  if (!ui->modelScroll->visible()) ui->modelScroll->show();
+
+  int result = vrml ? view->addVrmlModel(path.c_str()) : view->addOrnModel(path.c_str());
+  if (result == -1) {
+    ui->redrawScene();
+    return;
+  }
+  SurfaceViewerUI::menuItem(kMenuRemoveAll)->show();
+  ui->addControlRow(1.0f);
+  ui->resetView();
+  ui->mainControls->redraw();
+  ui->redrawScene();
+}
+
+void SurfaceViewerUI::openVrmlFile() { openSingleFile(this, "Surface Files (*.{wrl})\t", true); }
+void SurfaceViewerUI::openOrnFile() { openSingleFile(this, "Surface Files (*.{orn})\t", false); }
 
 void onLoadTeachingModel(Fl_Widget*, void* ui) { static_cast<SurfaceViewerUI*>(ui)->loadTeachingModel(); }
 void onOpenVrmlFile(Fl_Widget*, void* ui) { static_cast<SurfaceViewerUI*>(ui)->openVrmlFile(); }
