@@ -6,17 +6,17 @@
 #include "FileBytes.h"
 #include "OrnFormat.h"
 
+#include <unistd.h>
+
 #include <iostream>
-#include <memory>
 #include <utility>
 
 int SurfaceModel::readOrn() {
   uint64_t size = 0;
   std::string error;
   FileFault fault = FileFault::None;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularFile(name, size, error, &fault),
-                                                       std::fclose);
-  if (!file) {
+  const int fd = openRegularFd(name, size, error, &fault);
+  if (fd < 0) {
     if (fault == FileFault::NotRegular) // a directory, FIFO or device: never read
       std::cout << "Couldn't read file " << name << ": " << error << std::endl;
     else
@@ -25,12 +25,13 @@ int SurfaceModel::readOrn() {
   }
 
   OrnMesh mesh;
-  if (!readOrnStream(file.get(), size, mesh, error)) {
+  const bool ok = readOrnFile(fd, size, mesh, error);
+  ::close(fd);
+  if (!ok) {
     // The model is left as constructed: empty, and the caller discards it.
     std::cout << "Couldn't read file " << name << ": " << error << std::endl;
     return -1;
   }
-  file.reset();
 
   vertexCount = mesh.vertexCount;
   groupCount = mesh.groupCount; // at most kMaxGroups: the parser refuses more

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error, FileFault* fault) {
+int openRegularFd(const char* path, uint64_t& size, std::string& error, FileFault* fault) {
   FileFault ignored;
   FileFault& why = fault ? *fault : ignored;
   why = FileFault::None;
@@ -16,12 +16,12 @@ std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error,
   if (::stat(path, &info) != 0) {
     error = std::strerror(errno);
     why = FileFault::CannotOpen;
-    return nullptr;
+    return -1;
   }
   if (!S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? "is a directory" : "is not a regular file";
     why = FileFault::NotRegular;
-    return nullptr;
+    return -1;
   }
   // O_NONBLOCK: if the path was replaced by a FIFO since the stat, opening it
   // still returns at once (it has no effect on a regular file).
@@ -29,7 +29,7 @@ std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error,
   if (fd < 0) {
     error = std::strerror(errno);
     why = FileFault::CannotOpen;
-    return nullptr;
+    return -1;
   }
   // Check again on the open descriptor: the path may have been replaced meanwhile.
   struct stat opened {};
@@ -37,17 +37,35 @@ std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error,
     ::close(fd);
     error = "is not a regular file";
     why = FileFault::NotRegular;
-    return nullptr;
+    return -1;
   }
+  size = static_cast<uint64_t>(opened.st_size);
+  return fd;
+}
+
+std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error, FileFault* fault) {
+  int fd = openRegularFd(path, size, error, fault);
+  if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, "rb");
   if (!file) {
     error = std::strerror(errno);
     ::close(fd);
-    why = FileFault::CannotOpen;
+    if (fault) *fault = FileFault::CannotOpen;
     return nullptr;
   }
-  size = static_cast<uint64_t>(opened.st_size);
   return file;
+}
+
+bool readFully(int fd, void* destination, size_t bytes) {
+  auto* p = static_cast<char*>(destination);
+  while (bytes > 0) {
+    ssize_t got = ::read(fd, p, bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    bytes -= static_cast<size_t>(got);
+  }
+  return true;
 }
 
 bool readWholeFile(const char* path, std::string& bytes, std::string& error) {

@@ -16,9 +16,16 @@ enum class FileFault {
 // returns the stream and sets `size` to the file's size in bytes; on failure
 // returns null and sets `error` to a message for the user and, if given,
 // `*fault` to the kind of failure. Never blocks on a FIFO: it is refused
-// from its stat before it is opened.
+// from its stat before it is opened, and opened without blocking.
 std::FILE* openRegularFile(const char* path, uint64_t& size, std::string& error,
                            FileFault* fault = nullptr);
+
+// The same as a POSIX descriptor (close it with ::close), or -1.
+int openRegularFd(const char* path, uint64_t& size, std::string& error, FileFault* fault = nullptr);
+
+// Reads exactly `bytes` bytes from `fd` (retrying short reads and EINTR).
+// False at end of file or on an error.
+bool readFully(int fd, void* destination, size_t bytes);
 
 // Reads a whole regular file into `bytes`. False with `error` set on failure.
 bool readWholeFile(const char* path, std::string& bytes, std::string& error);

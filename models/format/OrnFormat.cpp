@@ -1,7 +1,10 @@
 #include "OrnFormat.h"
 
+#include "FileBytes.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -45,17 +48,16 @@ private:
   size_t left_;
 };
 
-// Reads straight from a stream into the destination: large reads bypass the
-// stream's buffer, so the file's bytes are copied once.
+// Reads straight from a file descriptor into the destination: one read()
+// per array or index slice, no stream buffer, so the file's bytes are copied
+// once and the number of system calls stays small.
 class FileSource {
 public:
-  explicit FileSource(std::FILE* file) : file_(file) {}
-  bool read(void* destination, size_t bytes) {
-    return bytes == 0 || std::fread(destination, 1, bytes, file_) == bytes;
-  }
+  explicit FileSource(int fd) : fd_(fd) {}
+  bool read(void* destination, size_t bytes) { return readFully(fd_, destination, bytes); }
 
 private:
-  std::FILE* file_;
+  int fd_;
 };
 
 // Offsets of the sections of a file with given counts, in 64-bit arithmetic.
@@ -80,22 +82,44 @@ std::string tooShort(uint64_t size, uint64_t needed, const char* what) {
          what + " needs " + num(needed);
 }
 
-// Reads one group's index list and checks every index against the vertex count.
+// Index of the first entry of p[0 .. n) that is >= limit, or n. Checks blocks
+// of a fixed length without an early exit inside a block, which compilers
+// turn into vector instructions at -O2.
+size_t firstIndexAtOrAbove(const uint32_t* p, size_t n, uint32_t limit) {
+  constexpr size_t kBlock = 256;
+  size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    uint32_t bad = 0;
+    for (size_t k = 0; k < kBlock; ++k) bad |= static_cast<uint32_t>(p[i + k] >= limit);
+    if (bad) break;
+  }
+  for (; i < n; ++i)
+    if (p[i] >= limit) return i;
+  return n;
+}
+
+// Reads one group's index list and checks every index against the vertex
+// count. The list is read and checked in slices that fit the cache, so the
+// check costs little beside the read.
 template <class Source>
 bool readIndexList(Source& source, std::vector<uint32_t>& list, int32_t triangles,
                    int32_t vertexCount, int group, const char* order, std::string& error) {
   list.resize(3 * static_cast<size_t>(triangles));
-  if (!source.read(list.data(), list.size() * sizeof(uint32_t))) {
-    error = std::string("the file ended early in the ") + order + " triangles of group " +
-            num(static_cast<int32_t>(group));
-    return false;
-  }
-  toHostOrder(list.data(), list.size());
   const uint32_t limit = static_cast<uint32_t>(vertexCount); // vertexCount >= 0 here
-  auto bad = std::find_if(list.begin(), list.end(), [limit](uint32_t i) { return i >= limit; });
-  if (bad != list.end()) {
-    size_t at = static_cast<size_t>(bad - list.begin());
-    error = std::string("bad vertex index ") + num(static_cast<uint64_t>(*bad)) + " in the " +
+  constexpr size_t kSlice = 64 * 1024;                       // indices: 256 KiB
+  for (size_t start = 0; start < list.size(); start += kSlice) {
+    const size_t count = std::min(kSlice, list.size() - start);
+    uint32_t* slice = list.data() + start;
+    if (!source.read(slice, count * sizeof(uint32_t))) {
+      error = std::string("the file ended early in the ") + order + " triangles of group " +
+              num(static_cast<int32_t>(group));
+      return false;
+    }
+    toHostOrder(slice, count);
+    const size_t bad = firstIndexAtOrAbove(slice, count, limit);
+    if (bad == count) continue;
+    const size_t at = start + bad;
+    error = std::string("bad vertex index ") + num(static_cast<uint64_t>(slice[bad])) + " in the " +
             order + " triangles of group " + num(static_cast<int32_t>(group)) + " (triangle " +
             num(static_cast<uint64_t>(at / 3)) + ", corner " + num(static_cast<uint64_t>(at % 3)) +
             "): " +
@@ -186,17 +210,17 @@ bool parseFrom(Source& source, uint64_t size, OrnMesh& out, std::string& error) 
   // (a file shrinking while it is read) is refused all the same.
   out.vertexCount = vertexCount;
   out.groupCount = groupCount;
-  out.colours.resize(3 * static_cast<size_t>(groupCount));
-  float bounds[6];
-  if (!source.read(out.colours.data(), out.colours.size() * sizeof(float)) ||
-      !source.read(bounds, sizeof bounds)) {
+  // Colours and bounds in one read: 12 M + 24 bytes.
+  float colourAndBounds[3 * OrnMesh::kMaxGroups + 6];
+  const size_t colourFloats = 3 * static_cast<size_t>(groupCount);
+  if (!source.read(colourAndBounds, (colourFloats + 6) * sizeof(float))) {
     error = "the file ended early in the colours or bounds";
     return false;
   }
-  toHostOrder(out.colours.data(), out.colours.size());
-  toHostOrder(bounds, 6);
-  std::copy(bounds, bounds + 3, out.boundsMin);
-  std::copy(bounds + 3, bounds + 6, out.boundsMax);
+  toHostOrder(colourAndBounds, colourFloats + 6);
+  out.colours.assign(colourAndBounds, colourAndBounds + colourFloats);
+  std::copy(colourAndBounds + colourFloats, colourAndBounds + colourFloats + 3, out.boundsMin);
+  std::copy(colourAndBounds + colourFloats + 3, colourAndBounds + colourFloats + 6, out.boundsMax);
 
   struct VertexArray {
     std::vector<float>* array;
@@ -336,14 +360,9 @@ bool parseOrn(const uint8_t* data, size_t size, OrnMesh& out, std::string& error
   return parseFrom(source, size, out, error);
 }
 
-bool readOrnStream(std::FILE* file, uint64_t fileSize, OrnMesh& out, std::string& error) {
-  FileSource source(file);
-  if (!parseFrom(source, fileSize, out, error)) return false;
-  if (std::ferror(file)) {
-    error = "a read error occurred";
-    return false;
-  }
-  return true;
+bool readOrnFile(int fd, uint64_t fileSize, OrnMesh& out, std::string& error) {
+  FileSource source(fd);
+  return parseFrom(source, fileSize, out, error);
 }
 
 bool encodeOrn(const OrnMesh& mesh, std::vector<uint8_t>& bytes, std::string& error) {

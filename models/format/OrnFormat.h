@@ -14,7 +14,6 @@
 // Byte order: the files are little-endian; on a big-endian host the reader
 // and writer swap every 32-bit word, so a file means the same everywhere.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -65,9 +64,10 @@ constexpr uint64_t kOrnMaxFileSize = 0xFFFFFFFFull;
 // by the input size.
 bool parseOrn(const uint8_t* data, size_t size, OrnMesh& out, std::string& error);
 
-// Reads an ORN file from an open stream positioned at its start, straight
-// into the vectors of `out` (no intermediate copy of the file), with the same
-// checks as parseOrn. `fileSize` is the stream's size in bytes (for example
-// from openRegularFile); the header is checked against it before anything is
-// allocated, and a stream that ends early is still refused cleanly.
-bool readOrnStream(std::FILE* file, uint64_t fileSize, OrnMesh& out, std::string& error);
+// Reads an ORN file from an open descriptor positioned at its start (e.g.
+// from openRegularFd), straight into the vectors of `out` (no intermediate
+// copy of the file), with the same checks as parseOrn. `fileSize` is the
+// file's size in bytes; the header is checked against it before anything is
+// allocated, and a file that ends early all the same (it shrank while being
+// read, or a read fails) is still refused cleanly. Does not close `fd`.
+bool readOrnFile(int fd, uint64_t fileSize, OrnMesh& out, std::string& error);

@@ -3,10 +3,13 @@
 // undefined; seeds in tests/fuzz/seeds/orn/.
 //
 // Each input goes through both entry points of the one parser: parseOrn on
-// the bytes in memory and readOrnStream on the same bytes as a stream. They
+// the bytes in memory and readOrnFile on the same bytes in a memory file. They
 // must agree; an accepted mesh must hold what its counts say, every index
 // must be in range, and writing it back must give the input's bytes.
 #include "OrnFormat.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -52,21 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     check(!error.empty());
 
-  // The stream path (the one readOrn uses) must agree with the memory path.
-  if (size > 0) {
-    std::FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    if (stream) {
-      OrnMesh fromStream;
-      std::string streamError;
-      const bool streamAccepted = readOrnStream(stream, size, fromStream, streamError);
-      std::fclose(stream);
-      check(streamAccepted == accepted);
-      check(streamError == error);
-      if (accepted) {
-        check(fromStream.forward == mesh.forward && fromStream.reverse == mesh.reverse);
-        check(std::memcmp(fromStream.positions.data(), mesh.positions.data(),
-                          mesh.positions.size() * sizeof(float)) == 0);
-      }
+  // The descriptor path (the one readOrn uses) must agree with the memory path.
+  static const int fd = memfd_create("fuzz_orn", 0);
+  if (fd >= 0 && ftruncate(fd, 0) == 0 && pwrite(fd, data, size, 0) == static_cast<ssize_t>(size) &&
+      lseek(fd, 0, SEEK_SET) == 0) {
+    OrnMesh fromFile;
+    std::string fileError;
+    const bool fileAccepted = readOrnFile(fd, size, fromFile, fileError);
+    check(fileAccepted == accepted);
+    check(fileError == error);
+    if (accepted) {
+      check(fromFile.forward == mesh.forward && fromFile.reverse == mesh.reverse);
+      check(std::memcmp(fromFile.positions.data(), mesh.positions.data(),
+                        mesh.positions.size() * sizeof(float)) == 0);
     }
   }
   return 0;

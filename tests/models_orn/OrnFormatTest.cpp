@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace orntest;
 
 namespace {
@@ -86,19 +89,30 @@ TEST(OrnFormat, WriterRefusesArraysThatDoNotMatchTheCounts) {
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
-TEST(OrnFormat, StreamReaderMatchesTheMemoryParser) {
+TEST(OrnFormat, DescriptorReaderMatchesTheMemoryParser) {
   Bytes b = fixtureBytes();
   b.raw(kTrailing);
   TempDir dir;
   const std::string path = dir.file("fixture.orn");
   writeFile(path, b.data);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
   OrnMesh m;
   std::string error;
-  EXPECT_TRUE(readOrnStream(f, b.data.size(), m, error)) << error;
-  std::fclose(f);
+  EXPECT_TRUE(readOrnFile(fd, b.data.size(), m, error)) << error;
   expectFixture(m);
+
+  ::close(fd);
+
+  // A file that is shorter than the size it was said to have (it shrank
+  // after its size was taken): refused when the read comes up short.
+  const std::vector<uint8_t> good = fixtureBytes().data;
+  writeFile(path, std::vector<uint8_t>(good.begin(), good.end() - 5));
+  fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(readOrnFile(fd, good.size(), m, error));
+  EXPECT_EQ(error, "the file ended early in the reverse triangles of group 3");
+  ::close(fd);
 }
 
 TEST(OrnFormat, MinimalFilesLoad) {
