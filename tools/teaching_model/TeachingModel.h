@@ -1,0 +1,26 @@
+#pragma once
+// The synthetic twelve-surface teaching model of the inner ear and its
+// section volume, as the viewer loads them from one directory.
+#include "OrnFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace teaching {
+
+struct TeachingSurface {
+  const char* fileName; // e.g. "Scala_tympani_new.orn"
+  OrnMesh mesh;
+};
+
+// The twelve surfaces in the viewer's load order.
+std::vector<TeachingSurface> buildTeachingSurfaces();
+
+constexpr const char* kSectionFileName = "RW-sections.raw";
+
+// Creates `directory` (and its parents) and writes the twelve ORN files and
+// the section volume. False with `error` set on failure.
+bool writeTeachingModel(const std::string& directory, std::string& error);
+
+} // namespace teaching
