@@ -9,6 +9,8 @@
 //     glDrawElements of the same triangles (needs an X display; Xvfb is fine).
 // The meshes are tori (closed, no degenerate triangles) written once with
 // writeOrn into a temporary directory.
+//   bench_orn [benchmark options]       run under xvfb-run for the draw part
+//   bench_orn --write-tori DIR          only write torus_{10k,100k,1M}.orn into DIR
 #include "OrnFormat.h"
 #include "SurfaceModel.h"
 
@@ -439,6 +441,18 @@ void reportRss(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kRssFlag) == 0) return measureLoadRss(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--write-tori") == 0) { // the test files, kept, for show_file
+    std::string error;
+    for (const Sizes& s : kSizes) {
+      const std::string path = std::string(argv[2]) + "/torus_" + s.label + ".orn";
+      if (!writeOrn(torus(s.ring), path.c_str(), error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return 1;
+      }
+      std::printf("%s\n", path.c_str());
+    }
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Files generated;

@@ -41,7 +41,8 @@ void checkAccepted(const OrnMesh& m, const uint8_t* data, size_t size) {
   std::vector<uint8_t> again;
   std::string error;
   check(encodeOrn(m, again, error));
-  check(again.size() == fileSize && std::memcmp(again.data(), data, again.size()) == 0);
+  check(again.size() == fileSize);
+  if (fileSize > 0) check(std::memcmp(again.data(), data, again.size()) == 0);
 }
 
 } // namespace
@@ -66,8 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(fileError == error);
     if (accepted) {
       check(fromFile.forward == mesh.forward && fromFile.reverse == mesh.reverse);
-      check(std::memcmp(fromFile.positions.data(), mesh.positions.data(),
-                        mesh.positions.size() * sizeof(float)) == 0);
+      // Bitwise, so that NaNs compare equal too.
+      check(fromFile.positions.size() == mesh.positions.size());
+      if (!mesh.positions.empty())
+        check(std::memcmp(fromFile.positions.data(), mesh.positions.data(),
+                          mesh.positions.size() * sizeof(float)) == 0);
     }
   }
   return 0;
