@@ -184,11 +184,17 @@ private:
 
   // Steps 1 to 6: header, point list, vertices and bounds.
   bool readHeaderAndPoints() {
-    std::string_view line;
-    if (!readLine(line)) return false;
-    if (!contains(line, "#VRML V2.0 utf8"))
+    // A file that is not VRML at all (a binary mesh, say) has no line end
+    // early on: judge the header by the line's first 255 characters, so the
+    // user is told the file is of the wrong format rather than that a line is long.
+    const size_t headLength = std::min(static_cast<size_t>(end_ - p_), VrmlSurface::kMaxLine);
+    const char* headEnd = static_cast<const char*>(std::memchr(p_, '\n', headLength));
+    if (!contains(std::string_view(p_, headEnd ? static_cast<size_t>(headEnd - p_) : headLength),
+                  "#VRML V2.0 utf8"))
       return refuse(VrmlStatus::missingHeader, "Wrong file format!(#VRML V2.0 utf8)",
                     "Wrong file format! (#VRML V2.0 utf8)");
+    std::string_view line;
+    if (!readLine(line)) return false;
     if (!skipLines(4, line)) return false;
     if (!contains(line, "point ["))
       return refuse(VrmlStatus::missingPoint, "Wrong file format!(point [)", "Wrong file format! (point [");

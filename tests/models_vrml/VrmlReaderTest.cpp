@@ -199,6 +199,9 @@ std::vector<BadInput> badInputs() {
        VrmlStatus::tokenTooLong,
        {"# vertices 3", "Wrong file format! A token on line 10 is longer than 255 characters."},
        "Wrong file format! A token on line 10 is longer than 255 characters."},
+      // A binary file (an ORN mesh chosen by mistake) has no line end early on.
+      {"long_first_line_without_header", std::string(400, '\x01') + "\n" + good, VrmlStatus::missingHeader,
+       {"Wrong file format! (#VRML V2.0 utf8)"}, "Wrong file format!(#VRML V2.0 utf8)"},
       {"line_over_255", replaced(good, "# test", "# " + std::string(254, 'x')), VrmlStatus::lineTooLong,
        {"Wrong file format! Line 2 is longer than 255 characters."},
        "Wrong file format! Line 2 is longer than 255 characters."},
