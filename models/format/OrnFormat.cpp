@@ -98,26 +98,44 @@ size_t firstIndexAtOrAbove(const uint32_t* p, size_t n, uint32_t limit) {
   return n;
 }
 
+// Words are read in slices of this many: 128 KiB, well inside the cache.
+constexpr size_t kSliceWords = 32 * 1024;
+
+// Reads `count` 32-bit words into `array` (empty on entry) slice by slice:
+// each slice is zero-filled by resize and then overwritten by the read while
+// it is still in the cache, so the array's memory is streamed through once
+// (a single resize of the whole array would first zero all of it). `check`
+// sees each slice in host order and its offset, and may stop the read by
+// returning false. The capacity is reserved once: no reallocation.
+template <class Source, class T, class Check>
+bool readWords(Source& source, std::vector<T>& array, size_t count, bool& shortRead, Check check) {
+  static_assert(sizeof(T) == 4, "ORN fields are 32-bit words");
+  shortRead = false;
+  array.reserve(count);
+  for (size_t start = 0; start < count; start += kSliceWords) {
+    const size_t words = std::min(kSliceWords, count - start);
+    array.resize(start + words);
+    T* slice = array.data() + start;
+    if (!source.read(slice, words * sizeof(T))) {
+      shortRead = true;
+      return false;
+    }
+    toHostOrder(slice, words);
+    if (!check(slice, words, start)) return false;
+  }
+  return true;
+}
+
 // Reads one group's index list and checks every index against the vertex
-// count. The list is read and checked in slices that fit the cache, so the
-// check costs little beside the read.
+// count, slice by slice while the slice is in the cache.
 template <class Source>
 bool readIndexList(Source& source, std::vector<uint32_t>& list, int32_t triangles,
                    int32_t vertexCount, int group, const char* order, std::string& error) {
-  list.resize(3 * static_cast<size_t>(triangles));
   const uint32_t limit = static_cast<uint32_t>(vertexCount); // vertexCount >= 0 here
-  constexpr size_t kSlice = 64 * 1024;                       // indices: 256 KiB
-  for (size_t start = 0; start < list.size(); start += kSlice) {
-    const size_t count = std::min(kSlice, list.size() - start);
-    uint32_t* slice = list.data() + start;
-    if (!source.read(slice, count * sizeof(uint32_t))) {
-      error = std::string("the file ended early in the ") + order + " triangles of group " +
-              num(static_cast<int32_t>(group));
-      return false;
-    }
-    toHostOrder(slice, count);
-    const size_t bad = firstIndexAtOrAbove(slice, count, limit);
-    if (bad == count) continue;
+  bool shortRead = false;
+  auto check = [&](const uint32_t* slice, size_t words, size_t start) {
+    const size_t bad = firstIndexAtOrAbove(slice, words, limit);
+    if (bad == words) return true;
     const size_t at = start + bad;
     error = std::string("bad vertex index ") + num(static_cast<uint64_t>(slice[bad])) + " in the " +
             order + " triangles of group " + num(static_cast<int32_t>(group)) + " (triangle " +
@@ -126,12 +144,16 @@ bool readIndexList(Source& source, std::vector<uint32_t>& list, int32_t triangle
             (vertexCount == 0 ? std::string("the file has no vertices")
                               : "indices must lie in 0 .. " + num(vertexCount - 1));
     return false;
-  }
-  return true;
+  };
+  if (readWords(source, list, 3 * static_cast<size_t>(triangles), shortRead, check)) return true;
+  if (shortRead)
+    error = std::string("the file ended early in the ") + order + " triangles of group " +
+            num(static_cast<int32_t>(group));
+  return false;
 }
 
-// The one parser behind parseOrn and readOrnStream: the same checks for bytes
-// in memory and for a stream. `size` is the number of bytes the source holds.
+// The one parser behind parseOrn and readOrnFile: the same checks for bytes
+// in memory and for a file. `size` is the number of bytes the source holds.
 template <class Source>
 bool parseFrom(Source& source, uint64_t size, OrnMesh& out, std::string& error) {
   out = OrnMesh{};
@@ -230,12 +252,12 @@ bool parseFrom(Source& source, uint64_t size, OrnMesh& out, std::string& error) 
                                 {&out.normals, "the normals"},
                                 {&out.inwardNormals, "the inward normals"}};
   for (const VertexArray& a : arrays) {
-    a.array->resize(3 * static_cast<size_t>(vertexCount));
-    if (!source.read(a.array->data(), a.array->size() * sizeof(float))) {
+    bool shortRead = false;
+    auto noCheck = [](const float*, size_t, size_t) { return true; };
+    if (!readWords(source, *a.array, 3 * static_cast<size_t>(vertexCount), shortRead, noCheck)) {
       error = std::string("the file ended early in ") + a.what;
       return false;
     }
-    toHostOrder(a.array->data(), a.array->size());
   }
 
   out.forward.resize(static_cast<size_t>(groupCount));

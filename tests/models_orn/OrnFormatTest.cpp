@@ -177,3 +177,45 @@ TEST(OrnSeeds, EverySeedLoads) {
 }
 
 } // namespace
+
+namespace {
+
+// Arrays longer than the reader's slice (32768 words): every value arrives,
+// and a bad index far into a list is named by its place in the whole list.
+TEST(OrnFormat, LongArraysAcrossSlices) {
+  OrnMesh m;
+  m.vertexCount = 12000; // 36000 floats per vertex array
+  for (int i = 0; i < 3 * m.vertexCount; ++i) {
+    m.positions.push_back(static_cast<float>(i));
+    m.normals.push_back(static_cast<float>(-i));
+    m.inwardNormals.push_back(0.5f * static_cast<float>(i));
+  }
+  m.groupCount = 2;
+  std::vector<uint32_t> list;
+  for (uint32_t i = 0; i < 3 * 40000; ++i) list.push_back(i % 12000); // 120000 indices
+  m.triangleCounts = {40000, 40000};
+  m.colours = {1, 0, 0, 0, 1, 0};
+  m.forward = {list, list};
+  m.reverse = {list, list};
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(encodeOrn(m, bytes, error)) << error;
+
+  OrnMesh back;
+  ASSERT_TRUE(parseOrn(bytes.data(), bytes.size(), back, error)) << error;
+  EXPECT_EQ(back.positions, m.positions);
+  EXPECT_EQ(back.normals, m.normals);
+  EXPECT_EQ(back.inwardNormals, m.inwardNormals);
+  EXPECT_EQ(back.forward, m.forward);
+  EXPECT_EQ(back.reverse, m.reverse);
+  EXPECT_EQ(back.positions.capacity(), back.positions.size());
+  EXPECT_EQ(back.forward[1].capacity(), back.forward[1].size());
+
+  m.reverse[1][100001] = 12000; // triangle 33333, corner 2: in the fourth slice
+  ASSERT_TRUE(encodeOrn(m, bytes, error)) << error;
+  EXPECT_FALSE(parseOrn(bytes.data(), bytes.size(), back, error));
+  EXPECT_EQ(error, "bad vertex index 12000 in the reverse triangles of group 1 (triangle 33333, corner 2): "
+                   "indices must lie in 0 .. 11999");
+}
+
+} // namespace
