@@ -13,6 +13,7 @@
 //   bench_orn --write-tori DIR          only write torus_{10k,100k,1M}.orn into DIR
 #include "OrnFormat.h"
 #include "SurfaceModel.h"
+#include "SurfaceView.h" // initGlState
 
 #include <FL/Fl.H>
 #include <FL/Fl_Gl_Window.H>
@@ -274,20 +275,10 @@ struct GlScene {
 };
 GlScene* scene = nullptr;
 
-// GL state as the view's initGlState (spec Part 2.1), a camera that fits the
+// GL state as the view's initGlState, a camera that fits the
 // torus into the window, and the client state the view enables before draw.
 void setUpGl() {
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0, 0, 0, 0.5f);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  const GLfloat ambient[] = {0.05f, 0.05f, 0.05f, 1.0f};
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  glEnable(GL_COLOR_MATERIAL);
-  glDisable(GL_DITHER);
+  initGlState();
   glViewport(0, 0, kWindow, kWindow);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

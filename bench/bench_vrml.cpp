@@ -28,7 +28,7 @@
 
 namespace {
 
-// Writes a subset file (Part 3.3) of about `triangles` triangles: a wavy grid
+// Writes a file of the accepted VRML subset of about `triangles` triangles: a wavy grid
 // surface, two triangles per cell, in colour bands of 12 runs, each triangle
 // with two colour entries and two faces (the second one reversed).
 void writeSubsetFile(const std::string& path, int triangles) {

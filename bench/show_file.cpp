@@ -8,6 +8,7 @@
 // Exit status: 0 shown, 1 the file was refused (the reader printed why),
 // 2 wrong usage or no X display.
 #include "SurfaceModel.h"
+#include "SurfaceView.h" // initGlState
 
 #include <FL/Fl.H>
 #include <FL/Fl_Gl_Window.H>
@@ -39,24 +40,11 @@ std::string lowerExtension(const char* path) {
   return extension;
 }
 
-// The GL state of the view (spec Part 2.1, initGlState), then a camera that
+// The GL state of the view (initGlState), then a camera that
 // looks at the centre of the model's box from 1.6 times its largest extent,
 // as the view's fitView does, with the view's 45-degree perspective.
 void drawFrame(const SurfaceModel& model, int width, int height) {
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0, 0, 0, 0.5f);
-  glClearDepth(1.0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  const GLfloat ambient[] = {0.05f, 0.05f, 0.05f, 1.0f};
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  glEnable(GL_COLOR_MATERIAL);
-  glDisable(GL_NORMALIZE);
-  glDisable(GL_DITHER);
+  initGlState();
 
   float centre[3] = {0, 0, 0};
   float extent = 1;

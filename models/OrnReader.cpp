@@ -1,4 +1,4 @@
-// The ORN reader (spec Part 3.2): a thin layer over the pure parser in
+// The ORN reader: a thin layer over the pure parser in
 // format/OrnFormat, which reads the file straight into the vectors that the
 // model then takes over, so a load needs little more memory than the model.
 #include "SurfaceModel.h"

@@ -39,7 +39,7 @@ public:
   int readOrn();  // 0 on success, -1 on failure
   int readVrml(); // 1 on success, -1 on failure
 
-  // Draws into the current GL context (spec Part 3.1): first the back faces
+  // Draws into the current GL context: first the back faces
   // (glCullFace(GL_FRONT)) grey (0.5, 0.5, 0.5, opacity) with the inward
   // normals, then the front faces (glCullFace(GL_BACK)) in the group colours
   // with the outward normals; one glDrawElements per coloured group and pass.

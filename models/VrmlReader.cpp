@@ -1,4 +1,4 @@
-// SurfaceModel::readVrml: the VRML surface reader of Part 3.3. The parsing is
+// SurfaceModel::readVrml: the VRML surface reader. The parsing is
 // VrmlFormat's (no toolkit, no GL); this layer opens the file, prints the
 // console lines, posts the error window and fills the interleaved layout.
 #include "SurfaceModel.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-// Part 3.3: "Unable to open file ..." goes in as line 5, format errors as line 1.
+// The error window's "Unable to open file ..." goes in as line 5, format errors as line 1.
 constexpr int kOpenErrorLine = 5;
 constexpr int kFormatErrorLine = 1;
 

@@ -3,7 +3,7 @@
 // group colours, bounds, positions, normals, inward normals, then forward and
 // reverse triangle lists per group). No toolkit, no GL.
 //
-// Layout (spec Part 3.2), N = vertex count, M = group count, T(g) = triangles
+// Layout, N = vertex count, M = group count, T(g) = triangles
 // of group g; all integers signed 32-bit, reals IEEE single, indices unsigned
 // 32-bit, all little-endian:
 //   N, M, T(0..M-1), colours (3 floats per group), min xyz, max xyz,

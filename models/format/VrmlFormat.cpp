@@ -1,4 +1,4 @@
-// The VRML subset parser (Part 3.3): one pass over the bytes with a pointer,
+// The VRML subset parser: one pass over the bytes with a pointer,
 // no per-token strings, numbers read with std::from_chars (no locale).
 #include "VrmlFormat.h"
 
@@ -78,7 +78,7 @@ public:
 private:
   // ---- refusals -------------------------------------------------------------
 
-  // A refusal that Part 3.3 spells out: its own window and console texts.
+  // One of the established refusals: its own window and console texts.
   [[gnu::cold, gnu::noinline]] bool refuse(VrmlStatus status, const char* window, const char* console) {
     out_.status = status;
     out_.result = -1;
@@ -87,7 +87,7 @@ private:
     return false;
   }
 
-  // A refusal that Part 3.3 leaves open: one text for window and console.
+  // A refusal for a damaged or hostile file: one text for window and console.
   [[gnu::cold, gnu::noinline]] bool refuse(VrmlStatus status, const std::string& text) {
     out_.status = status;
     out_.result = -1;
@@ -229,7 +229,7 @@ private:
       return refuse(VrmlStatus::tooLarge, "Wrong file format! Too many vertices for one surface.");
     out_.vertexCount = static_cast<int32_t>(count / 3);
 
-    // Bounds as Part 3.3 step 6: the first vertex sets both corners; later a
+    // Bounds: the first vertex sets both corners; later a
     // coordinate lowers the minimum, or else raises the maximum.
     if (out_.vertexCount > 0) {
       for (int a = 0; a < 3; ++a) out_.boundsMin[a] = out_.boundsMax[a] = positions[a];

@@ -1,5 +1,5 @@
 #pragma once
-// The accepted subset of VRML 2.0 (Part 3.3): a line-positional text file
+// The accepted subset of VRML 2.0: a line-positional text file
 // with one point list, one colour list with two entries per triangle and one
 // coordIndex list with two faces per triangle. No toolkit, no GL: the parser
 // works on bytes in memory, so it can be unit-tested and fuzzed alone.
@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-// Why a file was refused. The first six are the refusals that Part 3.3 spells
-// out; the rest are the ones it leaves to the implementer.
+// Why a file was refused. The first six are the established format errors,
+// with their own window and console texts; the rest guard against damaged
+// or hostile files.
 enum class VrmlStatus {
   ok,
   missingHeader,         // line 1 lacks "#VRML V2.0 utf8"

@@ -4,7 +4,7 @@
 // the real-world corpus that tools/run-fuzzers.sh copies in at run time.
 //
 // Beyond "no crash, no leak, no undefined behaviour": a refusal must say why
-// (console line, and a window line unless Part 3.3 shows none) and carry no
+// (console line, and a window line unless the refusal has none) and carry no
 // geometry; an accepted surface must hold what its counts say, at most 50
 // groups, the whole-surface group last, and only indices in range.
 #include "VrmlFormat.h"

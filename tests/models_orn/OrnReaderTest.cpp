@@ -1,5 +1,5 @@
 // SurfaceModel::readOrn: the fields it fills, its console lines and every
-// refusal (spec Part 3.2).
+// refusal.
 #include "OrnTestData.h"
 #include "SurfaceModel.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Test data for the ORN tests: a temporary directory, a little-endian byte
-// writer that follows the file layout of spec Part 3.2 by hand (independent of
+// writer that follows the ORN file layout by hand (independent of
 // writeOrn), the field-by-field fixture and a closed box for drawing.
 #include "OrnFormat.h"
 
@@ -86,7 +86,7 @@ const std::vector<uint32_t> kForward[kM] = {{0, 1, 2, 2, 3, 4}, {}, {1, 3, 4}, {
 const std::vector<uint32_t> kReverse[kM] = {{2, 3, 4, 0, 1, 2}, {}, {1, 3, 4}, {1, 3, 4, 2, 3, 4, 0, 1, 2}};
 const char kTrailing[] = "TRAILING BYTES ARE IGNORED\xff\xff\xff\xff";
 
-// The fixture as the spec's table lays it out, without the trailing bytes.
+// The fixture in file order, without the trailing bytes.
 inline Bytes fixtureBytes() {
   Bytes b;
   b.i32(kN).i32(kM);

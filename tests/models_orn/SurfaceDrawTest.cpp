@@ -1,9 +1,10 @@
-// SurfaceModel::draw, read back from a real GL context (spec Part 3.1): the
+// SurfaceModel::draw, read back from a real GL context: the
 // outside of a closed surface shows its group colours, the inside is grey,
 // the whole-surface group is never drawn. Plus addFaceNormal/finishNormals.
 #include "GlTestContext.h"
 #include "OrnTestData.h"
 #include "SurfaceModel.h"
+#include "SurfaceView.h" // initGlState
 
 #include <gtest/gtest.h>
 
@@ -22,32 +23,12 @@ constexpr int kSize = 120;
 
 using Rgb = std::array<unsigned char, 3>;
 
-// The GL state the view sets up once (spec Part 2.1, initGlState), so the
-// colours are lit as in the program: light 0 at its default place (towards the
-// viewer), ambient 0.05, colour material for ambient and diffuse on both sides.
-void initLikeTheView() {
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0, 0, 0, 0.5f);
-  glClearDepth(1.0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  const GLfloat ambient[] = {0.05f, 0.05f, 0.05f, 1.0f};
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  glEnable(GL_COLOR_MATERIAL);
-  glDisable(GL_NORMALIZE);
-  glDisable(GL_DITHER);
-}
-
 class SurfaceDraw : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     if (!std::getenv("DISPLAY")) return;
     context = new GlTestContext(kSize, kSize);
-    initLikeTheView();
+    initGlState(); // lit as in the program: light 0 towards the viewer, colour material
   }
   static void TearDownTestSuite() {
     delete context;

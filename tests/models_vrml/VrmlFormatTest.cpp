@@ -1,5 +1,5 @@
 // parseVrml alone (no toolkit): numbers, closing tokens, limits and the
-// colour-run rules of Part 3.3, and every prefix of a good file.
+// colour-run rules, and every prefix of a good file.
 #include "VrmlFormat.h"
 #include "VrmlTestSupport.h"
 
@@ -178,7 +178,7 @@ TEST(VrmlFormat, ColourRunsAreExactAndTakeTheFirstOfEachPair) {
 }
 
 TEST(VrmlFormat, FirstColourEqualToTheStartColourJoinsTheNextRun) {
-  // Part 3.3 step 8: the run state starts at (-0.1, -0.1, -0.1) with "first"
+  // The run state starts at (-0.1, -0.1, -0.1) with "first"
   // set, so a first triangle of exactly that colour does not close a run.
   SubsetFile f;
   f.colours = colourPairs({"-0.1 -0.1 -0.1", "0 0 1", "0 0 1"});

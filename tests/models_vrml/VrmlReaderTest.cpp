@@ -1,4 +1,4 @@
-// SurfaceModel::readVrml (Part 3.3): the fields it fills, its exact console
+// SurfaceModel::readVrml: the fields it fills, its exact console
 // lines and error-window lines, and refusal of whatever is not the subset.
 #include "ErrorPopup.h"
 #include "SurfaceModel.h"
@@ -311,7 +311,7 @@ TEST(VrmlReader, FormatErrorIsInsertedAsLine1) {
 }
 
 // ---------------------------------------------------------------------------
-// The edge cases of Part 3.3.
+// Edge cases of the subset.
 
 TEST(VrmlReader, ColourRunsAABAGiveThreeGroupsAndTheWholeSurface) {
   TempDir dir;
