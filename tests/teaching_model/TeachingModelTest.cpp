@@ -324,9 +324,18 @@ TEST_P(SurfaceTest, FacesAndNormalsPointOutward) {
   }
 }
 
-TEST_P(SurfaceTest, LiesInsideTheBonyCapsuleUnlessItLeavesIt) {
+// Every structure but the bone itself and those that run out through it.
+class EnclosedSurfaceTest : public SurfaceTest {};
+
+std::vector<SurfaceCase> enclosedSurfaces() {
+  std::vector<SurfaceCase> cases;
+  for (const SurfaceCase& s : kSurfaces)
+    if (!s.leavesBone && std::string(s.file) != "bone.orn") cases.push_back(s);
+  return cases;
+}
+
+TEST_P(EnclosedSurfaceTest, LiesInsideTheBonyCapsule) {
   const SurfaceModel& m = surface();
-  if (GetParam().leavesBone || std::string(GetParam().file) == "bone.orn") GTEST_SKIP();
   long outside = 0;
   for (int i = 0; i < m.vertexCount; ++i)
     if (!teaching::boneContains(vertex(m.positions, i))) ++outside;
@@ -334,6 +343,7 @@ TEST_P(SurfaceTest, LiesInsideTheBonyCapsuleUnlessItLeavesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TeachingModel, SurfaceTest, ::testing::ValuesIn(kSurfaces), caseName);
+INSTANTIATE_TEST_SUITE_P(TeachingModel, EnclosedSurfaceTest, ::testing::ValuesIn(enclosedSurfaces()), caseName);
 
 // ------------------------------------------------------------ anatomy
 
