@@ -8,6 +8,10 @@
 #include "ViewTestSupport.h"
 
 #include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -439,4 +443,29 @@ TEST_F(ViewModelList, RefusedFilesNeverEnterTheList) {
   testing::internal::CaptureStdout();
   view.addOrnModel(longest.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout().find("Path too long"), std::string::npos);
+}
+
+// The model a reader refused is gone, but its "Error!" window stays up until
+// the user presses its OK.
+TEST_F(ViewModelList, ARefusedModelsErrorWindowOutlivesTheModel) {
+  if (!std::getenv("DISPLAY"))
+    GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  const std::string missing = (dir / "missing.wrl").string();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(view.addVrmlModel(missing.c_str()), -1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(view.models.empty());
+
+  Fl_Window *popup = nullptr;
+  for (Fl_Window *w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (w->label() && std::string(w->label()) == "Error!")
+      popup = w;
+  ASSERT_NE(popup, nullptr) << "the error window must still be shown";
+  auto *messages = static_cast<Fl_Browser *>(popup->child(0));
+  EXPECT_STREQ(messages->text(1), ("Unable to open file " + missing + "!").c_str());
+
+  static_cast<Fl_Button *>(popup->child(1))->do_callback();
+  Fl::wait(0.05);
+  for (Fl_Window *w = Fl::first_window(); w; w = Fl::next_window(w))
+    EXPECT_FALSE(w->label() && std::string(w->label()) == "Error!");
 }
