@@ -91,14 +91,22 @@ void advanceAutomaticRotation(SurfaceView &view) {
   }
 }
 
+namespace {
+// A roller step moves a point across the trackball from the previous roller
+// values to the new ones (RotY horizontally, RotX vertically).
+void turnBetweenRollerValues(SurfaceView &view) {
+  turnBy(view, dragRotation(0.1f * view.rotYPrevious, 0.1f * view.rotXPrevious, 0.1f * view.rotYValue,
+                            0.1f * view.rotXValue));
+}
+} // namespace
+
 void turnByRotXRoller(SurfaceView &view, double value) {
   view.rotXPrevious = view.rotXValue;
   view.rotXValue = static_cast<float>(-value);
   if (view.rotXValue != 0.0f)
     view.motionAngleX = view.rotXValue;
   view.rotYPrevious = view.rotYValue = 0.0f;
-  turnBy(view, dragRotation(0.1f * view.rotYPrevious, 0.1f * view.rotXPrevious, 0.1f * view.rotYValue,
-                            0.1f * view.rotXValue));
+  turnBetweenRollerValues(view);
 }
 
 void turnByRotYRoller(SurfaceView &view, double value) {
@@ -107,8 +115,7 @@ void turnByRotYRoller(SurfaceView &view, double value) {
   if (view.rotYValue != 0.0f)
     view.motionAngleY = view.rotYValue;
   view.rotXPrevious = view.rotXValue = 0.0f;
-  turnBy(view, dragRotation(0.1f * view.rotYPrevious, 0.1f * view.rotXPrevious, 0.1f * view.rotYValue,
-                            0.1f * view.rotXValue));
+  turnBetweenRollerValues(view);
 }
 
 void zoomByRoller(SurfaceView &view, double value) {

@@ -15,6 +15,19 @@ void redrawGlWindow() {
     glut_window->redraw();
 }
 
+// One section plane: texture coordinates (0,0), (1,0), (1,1), (0,1) at the
+// four corners in that order.
+void drawTexturedQuad(GLuint texture, const float corners[4][3]) {
+  static const float kTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBegin(GL_QUADS);
+  for (int i = 0; i < 4; ++i) {
+    glTexCoord2fv(kTexCoords[i]);
+    glVertex3fv(corners[i]);
+  }
+  glEnd();
+}
+
 // "1mm", 24 × 8 pixels, 3 bytes a row, bottom row first.
 const GLubyte kScaleLabel[24] = {
     0x08, 0x81, 0x81, 0x08, 0x81, 0x81, 0x08, 0x81, 0x81, 0x08, 0x81, 0x81,
@@ -99,46 +112,19 @@ void SurfaceView::drawSectionPlanes() const {
   glEnable(GL_TEXTURE_2D);
   GLuint name = 0;
   if (texture(2, name)) {
-    glBindTexture(GL_TEXTURE_2D, name);
     const float z = (sectionIndex[2] + zOffset) * spacing[2] + origin[2];
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(x0, y0, z);
-    glTexCoord2f(1, 0);
-    glVertex3f(x1, y0, z);
-    glTexCoord2f(1, 1);
-    glVertex3f(x1, y1, z);
-    glTexCoord2f(0, 1);
-    glVertex3f(x0, y1, z);
-    glEnd();
+    const float corners[4][3] = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
+    drawTexturedQuad(name, corners);
   }
   if (texture(0, name)) {
-    glBindTexture(GL_TEXTURE_2D, name);
     const float x = sectionIndex[0] * spacing[0] + origin[0];
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(x, y0, z0);
-    glTexCoord2f(1, 0);
-    glVertex3f(x, y0, z1);
-    glTexCoord2f(1, 1);
-    glVertex3f(x, y1, z1);
-    glTexCoord2f(0, 1);
-    glVertex3f(x, y1, z0);
-    glEnd();
+    const float corners[4][3] = {{x, y0, z0}, {x, y0, z1}, {x, y1, z1}, {x, y1, z0}};
+    drawTexturedQuad(name, corners);
   }
   if (texture(1, name)) {
-    glBindTexture(GL_TEXTURE_2D, name);
     const float y = sectionIndex[1] * spacing[1] + origin[1];
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(x0, y, z0);
-    glTexCoord2f(1, 0);
-    glVertex3f(x1, y, z0);
-    glTexCoord2f(1, 1);
-    glVertex3f(x1, y, z1);
-    glTexCoord2f(0, 1);
-    glVertex3f(x0, y, z1);
-    glEnd();
+    const float corners[4][3] = {{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}};
+    drawTexturedQuad(name, corners);
   }
 }
 
