@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ pkg-config libfltk1.3-dev libgl-dev libglu1-mesa-dev
+packages=(cmake make g++ libfltk1.3-dev libgl-dev libgl1-mesa-dri libglu1-mesa-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
           clang libclang-rt-dev)
 missing=()
