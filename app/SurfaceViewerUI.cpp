@@ -50,6 +50,9 @@ SurfaceViewerUI::SurfaceViewerUI() {
 
   Fl_Group::current(nullptr);
   fileChooser = new Fl_File_Chooser(".//", "*", Fl_File_Chooser::CREATE, "Open File");
+  // No image preview: surface files are no images, and the toolkit's preview
+  // reads a freed copy of the typed name after some answers (seen under ASan).
+  fileChooser->preview(0);
 
   // Belongs to no window: it only carries the filter of the next dialog.
   Fl_Group::current(nullptr);

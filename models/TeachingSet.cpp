@@ -91,6 +91,7 @@ void SurfaceViewerUI::loadTeachingModel() {
     delete directoryChooser;
     directoryChooser = new Fl_File_Chooser(".", "Durur_Ozuved", Fl_File_Chooser::DIRECTORY,
                                            "Choose Teaching Model Directory");
+    directoryChooser->preview(0); // directories have nothing to preview
     directoryChooser->show();
     while (directoryChooser->shown()) Fl::wait();
     const char* chosen = directoryChooser->value();

@@ -363,16 +363,17 @@ TEST_F(ModelCommandsTest, CancelledOrRefusedSingleFileChangesNothing) {
 
 TEST_F(ModelCommandsTest, FilterTextOfEachFileCommand) {
   const struct {
-    void (SurfaceViewerUI::*command)();
+    void (*command)(SurfaceViewerUI*);
     const char* filter;
   } cases[] = {
-      {&SurfaceViewerUI::openVrmlFile, "Surface Files (*.{wrl})\t"},
-      {&SurfaceViewerUI::openOrnFile, "Surface Files (*.{orn})\t"},
-      {&SurfaceViewerUI::saveNetwork, "All Files (*\t"},
-      {&SurfaceViewerUI::loadNetwork, "All Files (*\t"},
+      {[](SurfaceViewerUI* u) { u->openVrmlFile(); }, "Surface Files (*.{wrl})\t"},
+      {[](SurfaceViewerUI* u) { u->openOrnFile(); }, "Surface Files (*.{orn})\t"},
+      {[](SurfaceViewerUI* u) { u->saveNetwork(); }, "All Files (*\t"},
+      {[](SurfaceViewerUI* u) { u->loadNetwork(); }, "All Files (*\t"},
   };
   for (const auto& c : cases) {
-    answering("", [&] { (ui->*c.command)(); });
+    SurfaceViewerUI* app = ui;
+    answering("", [&] { c.command(app); });
     EXPECT_STREQ(ui->fileFilter->value(), c.filter);
   }
 }
