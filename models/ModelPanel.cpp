@@ -91,13 +91,6 @@ void resetSceneBox(SurfaceView* view) {
   }
 }
 
-// Empties the model list and the blended scratch list, releasing their storage.
-void dropAllModels(SurfaceView* view) {
-  view->clearModels();
-  std::vector<std::unique_ptr<SurfaceModel>>().swap(view->models);
-  std::vector<SurfaceModel*>().swap(view->transparentModels);
-}
-
 // The Show button of a model row (its first child).
 Fl_Button* rowShowButton(Fl_Widget* row) {
   Fl_Group* group = row->as_group();
@@ -208,7 +201,7 @@ void SurfaceViewerUI::hideAll() {
 
 void SurfaceViewerUI::removeAll() {
   // 1. The models.
-  dropAllModels(view);
+  view->clearModels();
 
   // 2. The section volume and its texture tables.
   std::vector<uint8_t>().swap(view->sectionData);

@@ -21,12 +21,6 @@
 
 namespace {
 
-void dropAllModels(SurfaceView* view) {
-  view->clearModels();
-  std::vector<std::unique_ptr<SurfaceModel>>().swap(view->models);
-  std::vector<SurfaceModel*>().swap(view->transparentModels);
-}
-
 // Opens `path` only if it is a regular file: a directory or a FIFO chosen by
 // the user is refused instead of read or waited on.
 bool openForReading(const std::string& path, std::ifstream& in) {
@@ -88,14 +82,14 @@ void SurfaceViewerUI::loadNetwork() {
   // 3-4.
   view->showScaleLabel = false;
   if (teachingScroll->visible()) {
-    dropAllModels(view);
+    view->clearModels();
     teachingScroll->hide();
     menuItem(kMenuLoadSections)->deactivate();
     modelScroll->show();
   } else if (!modelScroll->visible()) {
     modelScroll->show();
   } else {
-    dropAllModels(view);
+    view->clearModels();
     while (modelPack->children() > 0) {
       Fl_Widget* row = modelPack->child(modelPack->children() - 1);
       modelPack->remove(row);

@@ -1,5 +1,7 @@
 #include "ModelCommands.h"
 
+#include "FileBytes.h"
+
 #include "SurfaceModel.h"
 #include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
@@ -70,8 +72,11 @@ Fl_Value_Slider* teachingSlider(SurfaceViewerUI* ui, const char* number) {
   return nullptr;
 }
 
+// Whether the set's first file can be read; never waits on a FIFO placed there.
 bool fileOpens(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  uint64_t size = 0;
+  std::string error;
+  std::FILE* file = openRegularFile(path.c_str(), size, error);
   if (!file) return false;
   std::fclose(file);
   return true;
@@ -112,8 +117,6 @@ void SurfaceViewerUI::loadTeachingModel() {
   menuItem(kMenuRemoveAll)->hide();
   view->showScaleLabel = true;
   view->clearModels();
-  std::vector<std::unique_ptr<SurfaceModel>>().swap(view->models);
-  std::vector<SurfaceModel*>().swap(view->transparentModels);
   for (int a = 0; a < 3; ++a) {
     view->sceneMin[a] = 1.0e38f;
     view->sceneMax[a] = -1.0e38f;
