@@ -182,6 +182,7 @@ void SurfaceViewerLayout::build() {
             ySectionCounter = makeSectionCounter(195, 94, nullptr, 11, Fl_Align(FL_ALIGN_TOP));
             zPlaneButton = makePlaneButton(65, 114, "Z Plane");
             zSectionCounter = makeSectionCounter(195, 114, nullptr, 11, Fl_Align(FL_ALIGN_LEFT));
+            zSectionCounter->when(FL_WHEN_RELEASE); // row 3 follows the mouse release only
             xClipSlider = makeClipSlider(95, 73, "Clipping");
             yClipSlider = makeClipSlider(95, 94, nullptr);
             zClipSlider = makeClipSlider(95, 114, nullptr);

@@ -160,6 +160,7 @@ void SurfaceViewerUI::loadTeachingModel() {
   yPlaneButton->value(0);
   zPlaneButton->value(0);
   xPlaneButton->value(0);
+  updateSectionTextures(); // the plane flags follow the cleared buttons
 
   // 9.
   menuItem(kMenuLoadTeachingModel)->deactivate();

@@ -1,20 +1,279 @@
+// The section commands: loading the volume of the teaching model, the lazily
+// built section textures and the Sections controls. The rows do not drive the
+// axes their labels name: row 1 ("X Plane") drives z, row 2 x, row 3 y.
 #include "SectionCommands.h"
 
+#include "SectionVolume.h"
+#include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
 
-// The section commands are wired but not built yet.
-void SurfaceViewerUI::loadSections() {}
-void SurfaceViewerUI::updateSectionTextures() {}
-void SurfaceViewerUI::loadRawImageData() {}
+#include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Value_Slider.H>
+#include <FL/Fl_Window.H>
+#include <FL/glut.H>
+#include <GL/glu.h>
 
-void onLoadSections(Fl_Widget*, void* ui) { static_cast<SurfaceViewerUI*>(ui)->loadSections(); }
-void onLoadRawImageData(Fl_Widget*, void* ui) { static_cast<SurfaceViewerUI*>(ui)->loadRawImageData(); }
-void onXPlaneButton(Fl_Widget*, void*) {}
-void onYPlaneButton(Fl_Widget*, void*) {}
-void onZPlaneButton(Fl_Widget*, void*) {}
-void onXSectionCounter(Fl_Widget*, void*) {}
-void onYSectionCounter(Fl_Widget*, void*) {}
-void onZSectionCounter(Fl_Widget*, void*) {}
-void onXClipSlider(Fl_Widget*, void*) {}
-void onYClipSlider(Fl_Widget*, void*) {}
-void onZClipSlider(Fl_Widget*, void*) {}
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSectionFile = "/RW-sections.raw";
+// Paths live in 1000-character fields elsewhere: longer ones are refused.
+constexpr std::size_t kMaxPath = 999;
+
+SurfaceViewerUI* appOf(void* ui) { return static_cast<SurfaceViewerUI*>(ui); }
+
+// The counter that drives `axis`.
+Fl_Counter* counterFor(SurfaceViewerUI& ui, int axis) {
+  switch (axis) {
+  case 0: return ui.ySectionCounter;
+  case 1: return ui.zSectionCounter;
+  default: return ui.xSectionCounter;
+  }
+}
+
+// A counter value (1-based) as a section index. With a volume it is kept
+// inside the axis so that no table or voxel outside it is ever touched.
+int sectionIndexOf(const SurfaceView& view, int axis, double counterValue) {
+  double index = std::isfinite(counterValue) ? std::trunc(counterValue) - 1 : 0;
+  if (index < 0) index = 0;
+  if (index > 1e9) index = 1e9;
+  int result = static_cast<int>(index);
+  if (view.volumeLoaded() && result > view.dims[axis] - 1) result = view.dims[axis] - 1;
+  return result;
+}
+
+// Makes the texture of section k along `axis` into the cache. False (after
+// "Wrong Data type!") when the data type is unknown.
+bool makeSectionTexture(SurfaceView& view, int axis, int k) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  view.sectionTextures[axis][static_cast<size_t>(k)] = name;
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  const int perVoxel = sectionBytesPerVoxel(view.dataType);
+  if (perVoxel == 0) {
+    std::cout << "Wrong Data type!" << std::endl;
+    return false;
+  }
+  const size_t dx = static_cast<size_t>(view.dims[0]);
+  const size_t dy = static_cast<size_t>(view.dims[1]);
+  const size_t dz = static_cast<size_t>(view.dims[2]);
+  const size_t per = static_cast<size_t>(perVoxel);
+  const size_t kk = static_cast<size_t>(k);
+  const uint8_t* data = view.sectionData.data();
+
+  size_t width = 0, height = 0;
+  const uint8_t* image = nullptr;
+  std::vector<uint8_t> gathered;
+  if (axis == 2) {
+    // A z slice is already a row-major image.
+    width = dx;
+    height = dy;
+    image = data + kk * dx * dy * per;
+  } else if (axis == 0) {
+    // Texel (c, r) is voxel (k, r, c).
+    width = dz;
+    height = dy;
+    gathered.resize(width * height * per);
+    for (size_t r = 0; r < height; ++r)
+      for (size_t c = 0; c < width; ++c)
+        std::memcpy(&gathered[(r * width + c) * per], data + ((c * dy + r) * dx + kk) * per, per);
+    image = gathered.data();
+  } else {
+    // Texel (c, r) is voxel (c, k, r).
+    width = dx;
+    height = dz;
+    gathered.resize(width * height * per);
+    for (size_t r = 0; r < height; ++r)
+      std::memcpy(&gathered[r * width * per], data + ((r * dy + kk) * dx) * per, width * per);
+    image = gathered.data();
+  }
+
+  // Rows are packed without padding (a z row is 781 texels).
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const bool bytes = perVoxel == 1;
+  gluBuild2DMipmaps(GL_TEXTURE_2D, bytes ? 3 : GL_RGB, static_cast<GLint>(width), static_cast<GLint>(height),
+                    bytes ? GL_LUMINANCE : GL_RGB, GL_UNSIGNED_BYTE, image);
+  return true;
+}
+
+// Sets a counter after a load and returns its section index.
+int placeCounter(Fl_Counter* counter, int dimension, bool lowerByTen) {
+  int value = dimension / 2;
+  if (lowerByTen && value >= 10) value -= 10;
+  counter->maximum(dimension);
+  counter->value(value);
+  return static_cast<int>(counter->value()) - 1;
+}
+
+// The small title-bar window shown while the volume is read; made outside
+// any group and destroyed when the read ends, whatever the outcome.
+class ProgressWindow {
+public:
+  explicit ProgressWindow(int screenHeight) {
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    window_ = new Fl_Window(550, screenHeight - 150, 300, 0, "Loading Sections...Please Wait...");
+    window_->labelfont(FL_HELVETICA_BOLD);
+    window_->labelsize(18);
+    window_->end();
+    Fl_Group::current(current);
+    window_->show();
+  }
+  ~ProgressWindow() {
+    window_->hide();
+    delete window_;
+  }
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+private:
+  Fl_Window* window_ = nullptr;
+};
+
+// Reads the teaching model's section file with the fixed volume parameters
+// and sets up the texture tables and counters. False when nothing was loaded.
+bool readTeachingVolume(SurfaceViewerUI& ui) {
+  SurfaceView& view = *ui.view;
+  ProgressWindow progress(view.screenHeight);
+
+  const std::string path = ui.teachingModelDirectory + kSectionFile;
+  if (path.size() > kMaxPath) {
+    std::cout << "Section file path is longer than " << kMaxPath << " characters; not loaded: " << path
+              << std::endl;
+    return false;
+  }
+  std::cout << path << std::endl;
+
+  view.dataType = 0;
+  const float origin[3] = {0, 0, 0};
+  const float spacing[3] = {0.0253f, 0.0253f, 0.04f};
+  const int dims[3] = {781, 448, 101};
+  for (int a = 0; a < 3; ++a) {
+    view.origin[a] = origin[a];
+    view.spacing[a] = spacing[a];
+    view.dims[a] = dims[a];
+  }
+
+  if (view.readSections(path.c_str()) == -1) return false;
+
+  for (int a : {2, 0, 1}) {
+    std::vector<unsigned>().swap(view.sectionTextures[a]);
+    view.sectionTextures[a].assign(static_cast<size_t>(view.dims[a]), 0u);
+  }
+
+  view.sectionIndex[0] = placeCounter(ui.ySectionCounter, view.dims[0], true);
+  view.sectionIndex[1] = placeCounter(ui.zSectionCounter, view.dims[1], true);
+  view.sectionIndex[2] = placeCounter(ui.xSectionCounter, view.dims[2], false);
+  return true;
+}
+
+// The check button of the row that drives `axis`.
+Fl_Check_Button* buttonFor(SurfaceViewerUI& ui, int axis) {
+  switch (axis) {
+  case 0: return ui.yPlaneButton;
+  case 1: return ui.zPlaneButton;
+  default: return ui.xPlaneButton;
+  }
+}
+
+void planeToggled(void* ui, Fl_Widget* button, int axis) {
+  SurfaceViewerUI& app = *appOf(ui);
+  SurfaceView& view = *app.view;
+  view.showSection[axis] = static_cast<Fl_Button*>(button)->value() != 0;
+  // Other commands clear buttons without their callbacks (Hide All, Remove
+  // All, the teaching load): the user's toggle brings every flag back in line.
+  for (int a = 0; a < 3; ++a)
+    if (a != axis) view.showSection[a] = buttonFor(app, a)->value() != 0;
+  view.anySectionShown = view.showSection[0] || view.showSection[1] || view.showSection[2];
+  app.updateSectionTextures();
+}
+
+void sectionChanged(void* ui, Fl_Widget* counter, int axis) {
+  SurfaceViewerUI& app = *appOf(ui);
+  app.view->sectionIndex[axis] = sectionIndexOf(*app.view, axis, static_cast<Fl_Counter*>(counter)->value());
+  app.updateSectionTextures();
+}
+
+void clipChanged(void* ui, Fl_Widget* slider, int axis) {
+  SurfaceViewerUI& app = *appOf(ui);
+  const double value = static_cast<Fl_Value_Slider*>(slider)->value();
+  // Truncated toward zero; anything else (or not a number) is off.
+  app.view->clipSide[axis] = value >= 1 ? 1 : value <= -1 ? -1 : 0;
+  app.redrawScene();
+}
+
+} // namespace
+
+void SurfaceViewerUI::loadSections() {
+  // Only a fully held volume skips the read: indices alone can be set by the
+  // counters while nothing is loaded.
+  if (!view->volumeLoaded() && !readTeachingVolume(*this)) return;
+  updateSectionTextures();
+}
+
+void SurfaceViewerUI::updateSectionTextures() {
+  // A plane whose button was cleared without its callback (Hide All clears
+  // "X Plane" so) is no longer drawn; nothing is turned on here.
+  for (int a = 0; a < 3; ++a)
+    if (buttonFor(*this, a)->value() == 0) view->showSection[a] = false;
+  view->anySectionShown =
+      view->anySectionShown && (view->showSection[0] || view->showSection[1] || view->showSection[2]);
+
+  if (view->anySectionShown && view->volumeLoaded()) {
+    bool contextReady = false;
+    for (int axis : {2, 0, 1}) {
+      if (!view->showSection[axis]) continue;
+      const int k = sectionIndexOf(*view, axis, counterFor(*this, axis)->value());
+      view->sectionIndex[axis] = k;
+      if (view->sectionTextures[axis][static_cast<size_t>(k)] != 0) continue;
+      // Textures belong to the GL window's context: without it none is made.
+      if (!contextReady) {
+        if (!glut_window || !glut_window->shown()) continue;
+        glut_window->make_current();
+        contextReady = true;
+      }
+      if (!makeSectionTexture(*view, axis, k)) return;
+    }
+  }
+  redrawScene();
+}
+
+void SurfaceViewerUI::loadRawImageData() {
+  fileFilter->value("Raw Data File (*.raw\t");
+  const char* chosen = chooseFile();
+  if (!chosen || !chosen[0]) return;
+  const std::size_t length = std::strlen(chosen);
+  if (length > kMaxPath) {
+    std::cout << "Raw image path is longer than " << kMaxPath << " characters; not taken: " << chosen
+              << std::endl;
+    return;
+  }
+  std::memcpy(view->rawImagePath, chosen, length + 1);
+  rawDataInfoWindow->show();
+  redrawScene();
+}
+
+void onLoadSections(Fl_Widget*, void* ui) { appOf(ui)->loadSections(); }
+void onLoadRawImageData(Fl_Widget*, void* ui) { appOf(ui)->loadRawImageData(); }
+void onXPlaneButton(Fl_Widget* w, void* ui) { planeToggled(ui, w, 2); }
+void onYPlaneButton(Fl_Widget* w, void* ui) { planeToggled(ui, w, 0); }
+void onZPlaneButton(Fl_Widget* w, void* ui) { planeToggled(ui, w, 1); }
+void onXSectionCounter(Fl_Widget* w, void* ui) { sectionChanged(ui, w, 2); }
+void onYSectionCounter(Fl_Widget* w, void* ui) { sectionChanged(ui, w, 0); }
+void onZSectionCounter(Fl_Widget* w, void* ui) { sectionChanged(ui, w, 1); }
+void onXClipSlider(Fl_Widget* w, void* ui) { clipChanged(ui, w, 2); }
+void onYClipSlider(Fl_Widget* w, void* ui) { clipChanged(ui, w, 0); }
+void onZClipSlider(Fl_Widget* w, void* ui) { clipChanged(ui, w, 1); }
