@@ -3,6 +3,7 @@
 // writer that follows the ORN file layout by hand (independent of
 // writeOrn), the field-by-field fixture and a closed box for drawing.
 #include "OrnFormat.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,7 @@
 
 namespace orntest {
 
-// A fresh directory under the test temp dir, removed with its contents.
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "orn_test_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) std::abort();
-    path_ = buffer.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
-};
+using testsupport::TempDir;
 
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

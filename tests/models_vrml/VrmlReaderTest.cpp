@@ -285,7 +285,7 @@ TEST(VrmlReader, BadInputsAreRefusedWithTheirMessages) {
 TEST(VrmlReader, MissingFileIsInsertedAsLine5) {
   if (!haveDisplay()) GTEST_SKIP() << "needs an X display for the error window";
   TempDir dir;
-  std::string path = (dir.path() / "missing.wrl").string();
+  std::string path = dir.file("missing.wrl");
   SurfaceModel model(path.c_str());
   for (int i = 1; i <= 6; ++i) model.errorPopup->messages->add(("earlier " + std::to_string(i)).c_str());
   CoutCapture capture;
@@ -478,9 +478,9 @@ int readWithin(const std::string& path, std::vector<std::string>& console) {
 TEST(VrmlReader, DirectoryAndFifoAreRefusedAtOnce) {
   if (!haveDisplay()) GTEST_SKIP() << "needs an X display for the error window";
   TempDir dir;
-  std::string fifo = (dir.path() / "pipe.wrl").string();
+  std::string fifo = dir.file("pipe.wrl");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {dir.path().string(), fifo}) {
+  for (const std::string& path : {dir.path(), fifo}) {
     SCOPED_TRACE(path);
     std::vector<std::string> console;
     auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the VRML tests: temporary files, console capture, and building
 // subset files in code.
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,36 +17,7 @@
 
 namespace vrmltest {
 
-// A private directory under the system's temp dir, removed at the end.
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vrml_test_XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buffer.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
-  // Writes `bytes` as file `name` and returns its path.
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::filesystem::path file = path_ / name;
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
-    return file.string();
-  }
-
-private:
-  std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 // Captures what is written to std::cout while it lives.
 class CoutCapture {

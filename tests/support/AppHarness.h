@@ -3,6 +3,7 @@
 // (windows shown, GL window made through the GLUT emulation), plus what the
 // command tests need around it: answering file dialogs from a timer,
 // capturing the console, writing small surface files.
+#include "ConsoleCapture.h"
 #include "Startup.h"
 #include "SurfaceViewerUI.h"
 
@@ -104,43 +105,7 @@ inline SurfaceViewerUI* app() {
   return ui;
 }
 
-// Everything written to standard output (printf and std::cout) meanwhile.
-class ConsoleCapture {
-public:
-  ConsoleCapture() {
-    std::fflush(stdout);
-    std::cout.flush();
-    file_ = std::tmpfile();
-    saved_ = dup(1);
-    dup2(fileno(file_), 1);
-  }
-  ~ConsoleCapture() { finish(); }
-  ConsoleCapture(const ConsoleCapture&) = delete;
-  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-  const std::string& text() {
-    finish();
-    return text_;
-  }
-
-private:
-  void finish() {
-    if (!file_) return;
-    std::fflush(stdout);
-    std::cout.flush();
-    dup2(saved_, 1);
-    close(saved_);
-    std::rewind(file_);
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text_.append(buffer, got);
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-  std::string text_;
-};
+using testsupport::ConsoleCapture;
 
 // A small surface in the VRML subset the reader takes: a tetrahedron (four
 // triangles, each face pair with its colour pair) moved by `offset`.
