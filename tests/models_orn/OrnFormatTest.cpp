@@ -24,19 +24,7 @@ void expectFixture(const OrnMesh& m) {
     EXPECT_EQ(m.forward[g], kForward[g]) << "group " << g;
     EXPECT_EQ(m.reverse[g], kReverse[g]) << "group " << g;
   }
-  for (int a = 0; a < 3; ++a) {
-    EXPECT_EQ(m.boundsMin[a], kMin[a]);
-    EXPECT_EQ(m.boundsMax[a], kMax[a]);
-  }
-  ASSERT_EQ(m.positions.size(), static_cast<size_t>(3 * kN));
-  ASSERT_EQ(m.normals.size(), static_cast<size_t>(3 * kN));
-  ASSERT_EQ(m.inwardNormals.size(), static_cast<size_t>(3 * kN));
-  for (int v = 0; v < kN; ++v)
-    for (int a = 0; a < 3; ++a) {
-      EXPECT_EQ(m.positions[3 * v + a], position(v, a));
-      EXPECT_EQ(m.normals[3 * v + a], normal(v, a));
-      EXPECT_EQ(m.inwardNormals[3 * v + a], inwardNormal(v, a));
-    }
+  expectFixtureBoundsAndVertices(m);
 }
 
 TEST(OrnFormat, ParsesEveryFieldOfTheFixtureAndIgnoresTrailingBytes) {

@@ -73,19 +73,7 @@ TEST(OrnReader, FillsEveryFieldAndPrintsTheSpecLines) {
     EXPECT_EQ(m.reverseIndices[g], kReverse[g]) << "group " << g;
   }
   for (int g = kM; g < SurfaceModel::kMaxGroups; ++g) EXPECT_EQ(m.triangleCount[g], 0);
-  for (int a = 0; a < 3; ++a) {
-    EXPECT_EQ(m.boundsMin[a], kMin[a]);
-    EXPECT_EQ(m.boundsMax[a], kMax[a]);
-  }
-  ASSERT_EQ(m.positions.size(), static_cast<size_t>(3 * kN));
-  ASSERT_EQ(m.normals.size(), static_cast<size_t>(3 * kN));
-  ASSERT_EQ(m.inwardNormals.size(), static_cast<size_t>(3 * kN));
-  for (int v = 0; v < kN; ++v)
-    for (int a = 0; a < 3; ++a) {
-      EXPECT_EQ(m.positions[3 * v + a], position(v, a));
-      EXPECT_EQ(m.normals[3 * v + a], normal(v, a));
-      EXPECT_EQ(m.inwardNormals[3 * v + a], inwardNormal(v, a));
-    }
+  expectFixtureBoundsAndVertices(m);
   // Only the separate-array layout is filled.
   EXPECT_TRUE(m.vertexRecords.empty());
   EXPECT_TRUE(m.groupForward.empty());

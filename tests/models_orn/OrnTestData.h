@@ -154,4 +154,22 @@ inline OrnMesh boxMesh(const float colour0[3], const float colour1[3], const flo
   return m;
 }
 
+// The fixture's bounds and vertex arrays, in an OrnMesh or a SurfaceModel
+// alike (both name them the same way).
+template <class Mesh> void expectFixtureBoundsAndVertices(const Mesh& m) {
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(m.boundsMin[a], kMin[a]);
+    EXPECT_EQ(m.boundsMax[a], kMax[a]);
+  }
+  ASSERT_EQ(m.positions.size(), static_cast<size_t>(3 * kN));
+  ASSERT_EQ(m.normals.size(), static_cast<size_t>(3 * kN));
+  ASSERT_EQ(m.inwardNormals.size(), static_cast<size_t>(3 * kN));
+  for (int v = 0; v < kN; ++v)
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_EQ(m.positions[3 * v + a], position(v, a));
+      EXPECT_EQ(m.normals[3 * v + a], normal(v, a));
+      EXPECT_EQ(m.inwardNormals[3 * v + a], inwardNormal(v, a));
+    }
+}
+
 } // namespace orntest
