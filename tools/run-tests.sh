@@ -9,6 +9,8 @@ tools/setup.sh
 status=0
 tools/run-fuzzers.sh || status=$?
 
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+# -noreset: every test is a new X client; without it the server resets
+# whenever the last one leaves, and a test connecting meanwhile fails.
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
   ctest --test-dir build --output-on-failure -j"$(nproc)" || status=$?
 exit $status
