@@ -48,6 +48,9 @@ public:
 
   // Model list and panels (models/ModelPanel.cpp).
   void addControlRow(float opacity);
+  // Takes every row out of the model panel (deleted once back in the event
+  // loop, so safe from a row's own callback) and restarts row placement.
+  void deleteModelRows();
   void showAll();
   void hideAll();
   void removeAll();

@@ -84,13 +84,6 @@ int teachingModelIndex(SurfaceViewerUI* ui, Fl_Widget* widget) {
   return static_cast<int>(number - 1);
 }
 
-void resetSceneBox(SurfaceView* view) {
-  for (int a = 0; a < 3; ++a) {
-    view->sceneMin[a] = 1.0e38f;
-    view->sceneMax[a] = -1.0e38f;
-  }
-}
-
 // The Show button of a model row (its first child).
 Fl_Button* rowShowButton(Fl_Widget* row) {
   Fl_Group* group = row->as_group();
@@ -160,16 +153,14 @@ void SurfaceViewerUI::addControlRow(float opacity) {
   modelPack->redraw();
 }
 
-// Takes every row out of the model pack, last first. The rows are deleted
-// once the toolkit is back in its event loop, so this is safe even from a
-// callback of one of their widgets.
-static void deleteAllRows(SurfaceViewerUI* ui) {
-  while (ui->modelPack->children() > 0) {
-    Fl_Widget* row = ui->modelPack->child(ui->modelPack->children() - 1);
-    ui->modelPack->remove(row);
+void SurfaceViewerUI::deleteModelRows() {
+  while (modelPack->children() > 0) {
+    Fl_Widget* row = modelPack->child(modelPack->children() - 1);
+    modelPack->remove(row);
     Fl::delete_widget(row);
   }
-  ui->modelPack->redraw();
+  modelPack->redraw();
+  rowPlacement = RowPlacement{};
 }
 
 void SurfaceViewerUI::showAll() {
@@ -206,13 +197,12 @@ void SurfaceViewerUI::removeAll() {
   // 2. The section volume and its texture tables.
   std::vector<uint8_t>().swap(view->sectionData);
   for (auto& textures : view->sectionTextures) std::vector<unsigned>().swap(textures);
-  resetSceneBox(view);
+  view->resetSceneBox();
 
   // 3. The model panel.
-  deleteAllRows(this);
+  deleteModelRows();
   modelScroll->redraw();
   modelScroll->hide();
-  rowPlacement = RowPlacement{};
 
   // 4. Section indices and the section control window.
   for (int& index : view->sectionIndex) index = -1;
@@ -276,7 +266,7 @@ void onRemoveModel(Fl_Widget* widget, void* data) {
 
   if (view->models.empty()) {
     ui->rowPlacement = RowPlacement{};
-    resetSceneBox(view);
+    view->resetSceneBox();
   }
   ui->redrawScene();
 }

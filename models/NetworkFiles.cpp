@@ -90,13 +90,7 @@ void SurfaceViewerUI::loadNetwork() {
     modelScroll->show();
   } else {
     view->clearModels();
-    while (modelPack->children() > 0) {
-      Fl_Widget* row = modelPack->child(modelPack->children() - 1);
-      modelPack->remove(row);
-      Fl::delete_widget(row);
-    }
-    // The rows are gone with their models: the next row starts at the top again.
-    rowPlacement = RowPlacement{};
+    deleteModelRows(); // the next row starts at the top again
     modelScroll->redraw();
   }
 

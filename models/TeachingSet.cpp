@@ -117,24 +117,11 @@ void SurfaceViewerUI::loadTeachingModel() {
   menuItem(kMenuRemoveAll)->hide();
   view->showScaleLabel = true;
   view->clearModels();
-  for (int a = 0; a < 3; ++a) {
-    view->sceneMin[a] = 1.0e38f;
-    view->sceneMax[a] = -1.0e38f;
-  }
+  view->resetSceneBox();
 
   // 6. The two panels never hold rows at the same time.
   if (modelScroll->visible()) {
-    while (modelPack->children() > 0) {
-      Fl_Widget* row = modelPack->child(modelPack->children() - 1);
-      modelPack->remove(row);
-      Fl::delete_widget(row);
-    }
-    modelPack->redraw();
-    rowPlacement = RowPlacement{};
-    for (int a = 0; a < 3; ++a) {
-      view->sceneMin[a] = 1.0e38f;
-      view->sceneMax[a] = -1.0e38f;
-    }
+    deleteModelRows();
     modelScroll->hide();
   }
 

@@ -76,11 +76,15 @@ void SurfaceView::clearModels() {
   models.shrink_to_fit();
 }
 
-void SurfaceView::fitView() {
+void SurfaceView::resetSceneBox() {
   for (int a = 0; a < 3; ++a) {
     sceneMin[a] = 1e38f;
     sceneMax[a] = -1e38f;
   }
+}
+
+void SurfaceView::fitView() {
+  resetSceneBox();
   if (lineSet->shown) {
     for (int a = 0; a < 3; ++a) {
       sceneMin[a] = lineSet->boundsMin[a];

@@ -29,6 +29,8 @@ public:
   // Removes and releases the model at `index`, keeping the order of the
   // others; an index outside the list does nothing.
   void removeModel(int index);
+  // The scene box as it is with nothing in it: +1e38 … -1e38 on every axis.
+  void resetSceneBox();
   // Drops every model (and the blended scratch list), releasing their storage.
   void clearModels();
 
