@@ -10,6 +10,7 @@
 #include "Startup.h"
 #include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
+#include "TeachingSetLayout.h"
 
 #include <FL/Fl.H>
 #include <FL/gl.h>
@@ -31,10 +32,6 @@
 
 namespace {
 
-const char* const kFiles[12] = {
-    "/Scala_media_new.orn", "/Basilar_membrane.orn", "/Scala_tympani_new.orn", "/Scala_vestibuli_new.orn",
-    "/RWM.orn",             "/CA.orn",               "/OS_SP_Lam1.orn",        "/OS_SP_Lam2.orn",
-    "/SP_Lig.orn",          "/vein.orn",             "/venous_system.orn",     "/bone.orn"};
 
 // Standard output goes to /dev/null while a benchmark runs: the readers print
 // a few lines per surface, which would otherwise time the terminal.
@@ -101,7 +98,7 @@ private:
       mesh.boundsMax[v % 3] = std::max(mesh.boundsMax[v % 3], mesh.positions[v]);
     }
     std::string error;
-    if (!writeOrn(mesh, (dir + kFiles[k]).c_str(), error)) std::abort();
+    if (!writeOrn(mesh, (dir + "/" + teaching_set::kSurfaces[k].fileName).c_str(), error)) std::abort();
   }
 }
 
@@ -149,7 +146,8 @@ void BM_TeachingReadsOnly(benchmark::State& state) {
   std::string dir = "./Durur_Ozuved";
   for (auto _ : state) {
     ui->view->clearModels();
-    for (const char* file : kFiles) ui->view->addOrnModel((dir + file).c_str());
+    for (const auto& entry : teaching_set::kSurfaces)
+      ui->view->addOrnModel((dir + "/" + entry.fileName).c_str());
     benchmark::DoNotOptimize(ui->view->models.size());
   }
   ui->loadTeachingModel(); // leave the set as the command leaves it
@@ -161,8 +159,8 @@ void BM_ReadSameBytes(benchmark::State& state) {
   std::vector<char> buffer(1 << 20);
   int64_t bytes = 0;
   for (auto _ : state) {
-    for (const char* file : kFiles) {
-      std::FILE* in = std::fopen((std::string("./Durur_Ozuved") + file).c_str(), "rb");
+    for (const auto& entry : teaching_set::kSurfaces) {
+      std::FILE* in = std::fopen((std::string("./Durur_Ozuved/") + entry.fileName).c_str(), "rb");
       if (!in) std::abort();
       size_t got;
       while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) bytes += static_cast<int64_t>(got);

@@ -1,6 +1,7 @@
 #include "ModelCommands.h"
 
 #include "FileBytes.h"
+#include "TeachingSetLayout.h"
 
 #include "SurfaceModel.h"
 #include "SurfaceView.h"
@@ -26,31 +27,7 @@
 
 namespace {
 
-struct TeachingFile {
-  const char* number; // as carried by the teaching panel's tooltips
-  const char* file;
-  float opacity;
-  double slider;
-};
-
-// Load order: model number = position in the model list + 1.
-constexpr TeachingFile kTeachingFiles[kTeachingRows] = {
-    {"1", "/Scala_media_new.orn", 1.0f, 0.0},
-    {"2", "/Basilar_membrane.orn", 1.0f, 0.0},
-    {"3", "/Scala_tympani_new.orn", 0.7f, 0.3},
-    {"4", "/Scala_vestibuli_new.orn", 0.7f, 0.3},
-    {"5", "/RWM.orn", 1.0f, 0.0},
-    {"6", "/CA.orn", 1.0f, 0.0},
-    {"7", "/OS_SP_Lam1.orn", 1.0f, 0.0},
-    {"8", "/OS_SP_Lam2.orn", 1.0f, 0.0},
-    {"9", "/SP_Lig.orn", 1.0f, 0.0},
-    {"10", "/vein.orn", 1.0f, 0.0},
-    {"11", "/venous_system.orn", 1.0f, 0.0},
-    {"12", "/bone.orn", 0.5f, 0.5},
-};
-
 constexpr const char* kDefaultTeachingDirectory = "./Durur_Ozuved";
-constexpr const char* kSectionFile = "/RW-sections.raw";
 // The section path is built in a 1000-character field.
 constexpr std::size_t kMaxSectionPath = 999;
 
@@ -58,10 +35,10 @@ constexpr std::size_t kMaxSectionPath = 999;
 // model name and the section path its field.
 std::size_t maxTeachingDirectoryLength() {
   std::size_t longestFile = 0;
-  for (const TeachingFile& entry : kTeachingFiles)
-    longestFile = std::max(longestFile, std::strlen(entry.file));
+  for (const teaching_set::Surface& entry : teaching_set::kSurfaces)
+    longestFile = std::max(longestFile, 1 + std::strlen(entry.fileName));
   std::size_t forModels = (SurfaceModel::kNameCapacity - 1) - longestFile;
-  std::size_t forSections = kMaxSectionPath - std::strlen(kSectionFile);
+  std::size_t forSections = kMaxSectionPath - 1 - std::strlen(teaching_set::kSectionFileName);
   return std::min(forModels, forSections);
 }
 
@@ -90,7 +67,7 @@ void SurfaceViewerUI::loadTeachingModel() {
   teachingModelDirectory = kDefaultTeachingDirectory;
 
   // 3. Ask for the directory if the default one does not hold the set.
-  std::string firstPath = teachingModelDirectory + kTeachingFiles[0].file;
+  std::string firstPath = teachingModelDirectory + "/" + teaching_set::kSurfaces[0].fileName;
   if (!fileOpens(firstPath)) {
     std::printf("fname: %s\n", firstPath.c_str());
     delete directoryChooser;
@@ -126,8 +103,8 @@ void SurfaceViewerUI::loadTeachingModel() {
   }
 
   // 7. The twelve surfaces; a frame after each shows the load's progress.
-  for (const TeachingFile& entry : kTeachingFiles) {
-    std::string path = teachingModelDirectory + entry.file;
+  for (const teaching_set::Surface& entry : teaching_set::kSurfaces) {
+    std::string path = teachingModelDirectory + "/" + entry.fileName;
     if (view->addOrnModel(path.c_str()) == -1) {
       redrawScene();
       return;

@@ -6,6 +6,7 @@
 #include "SectionVolume.h"
 #include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
+#include "TeachingSetLayout.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Check_Button.H>
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr const char* kSectionFile = "/RW-sections.raw";
 // Paths live in 1000-character fields elsewhere: longer ones are refused.
 constexpr std::size_t kMaxPath = 999;
 
@@ -149,7 +149,7 @@ bool readTeachingVolume(SurfaceViewerUI& ui) {
   SurfaceView& view = *ui.view;
   ProgressWindow progress(view.screenHeight);
 
-  const std::string path = ui.teachingModelDirectory + kSectionFile;
+  const std::string path = ui.teachingModelDirectory + "/" + teaching_set::kSectionFileName;
   if (path.size() > kMaxPath) {
     std::cout << "Section file path is longer than " << kMaxPath << " characters; not loaded: " << path
               << std::endl;
@@ -158,13 +158,10 @@ bool readTeachingVolume(SurfaceViewerUI& ui) {
   std::cout << path << std::endl;
 
   view.dataType = 0;
-  const float origin[3] = {0, 0, 0};
-  const float spacing[3] = {0.0253f, 0.0253f, 0.04f};
-  const int dims[3] = {781, 448, 101};
   for (int a = 0; a < 3; ++a) {
-    view.origin[a] = origin[a];
-    view.spacing[a] = spacing[a];
-    view.dims[a] = dims[a];
+    view.origin[a] = teaching_set::kSectionOrigin[a];
+    view.spacing[a] = teaching_set::kSectionSpacing[a];
+    view.dims[a] = teaching_set::kSectionDims[a];
   }
 
   if (view.readSections(path.c_str()) == -1) return false;

@@ -14,6 +14,7 @@
 // scala tympani below, the triangular scala media on the outer side between
 // basilar and Reissner's membranes.
 #include "Shapes.h"
+#include "TeachingSetLayout.h"
 #include "Vec3.h"
 
 #include <cmath>
@@ -24,8 +25,10 @@ namespace teaching {
 
 // ------------------------------------------------------------------ volume
 // The section volume that the viewer loads with the model.
-constexpr int kVolumeDims[3] = {781, 448, 101};
-constexpr double kVoxelSpacing[3] = {0.0253, 0.0253, 0.04};
+constexpr int kVolumeDims[3] = {teaching_set::kSectionDims[0], teaching_set::kSectionDims[1],
+                                teaching_set::kSectionDims[2]};
+constexpr double kVoxelSpacing[3] = {teaching_set::kSectionSpacing[0], teaching_set::kSectionSpacing[1],
+                                     teaching_set::kSectionSpacing[2]};
 inline double volumeExtent(int axis) { return kVolumeDims[axis] * kVoxelSpacing[axis]; }
 
 // ------------------------------------------------------------------ spiral

@@ -97,23 +97,25 @@ OrnMesh boneSurface() {
   return mesh.finish();
 }
 
+const char* fileOf(int i) { return teaching_set::kSurfaces[i].fileName; }
+
 } // namespace
 
 std::vector<TeachingSurface> buildTeachingSurfaces() {
   std::vector<TeachingSurface> surfaces;
-  surfaces.push_back({"Scala_media_new.orn", canalSurface(CanalPart::ScalaMedia, kScalaMediaColours)});
-  surfaces.push_back({"Basilar_membrane.orn", canalSurface(CanalPart::BasilarMembrane, kBasilarColours)});
-  surfaces.push_back({"Scala_tympani_new.orn", canalSurface(CanalPart::ScalaTympani, kScalaTympaniColours)});
-  surfaces.push_back({"Scala_vestibuli_new.orn", canalSurface(CanalPart::ScalaVestibuli, kScalaVestibuliColours)});
-  surfaces.push_back({"RWM.orn", roundWindowSurface()});
-  surfaces.push_back({"CA.orn", tubeSurface({cochlearAqueduct()}, kAqueductColours, kTubeSides)});
-  surfaces.push_back({"OS_SP_Lam1.orn", canalSurface(CanalPart::PrimaryLamina, kPrimaryLaminaColours)});
-  surfaces.push_back({"OS_SP_Lam2.orn", canalSurface(CanalPart::SecondaryLamina, kSecondaryLaminaColours,
+  surfaces.push_back({fileOf(0), canalSurface(CanalPart::ScalaMedia, kScalaMediaColours)});
+  surfaces.push_back({fileOf(1), canalSurface(CanalPart::BasilarMembrane, kBasilarColours)});
+  surfaces.push_back({fileOf(2), canalSurface(CanalPart::ScalaTympani, kScalaTympaniColours)});
+  surfaces.push_back({fileOf(3), canalSurface(CanalPart::ScalaVestibuli, kScalaVestibuliColours)});
+  surfaces.push_back({fileOf(4), roundWindowSurface()});
+  surfaces.push_back({fileOf(5), tubeSurface({cochlearAqueduct()}, kAqueductColours, kTubeSides)});
+  surfaces.push_back({fileOf(6), canalSurface(CanalPart::PrimaryLamina, kPrimaryLaminaColours)});
+  surfaces.push_back({fileOf(7), canalSurface(CanalPart::SecondaryLamina, kSecondaryLaminaColours,
                                                      [](double theta) { return theta < 0 ? 0 : 1; })});
-  surfaces.push_back({"SP_Lig.orn", canalSurface(CanalPart::SpiralLigament, kLigamentColours)});
-  surfaces.push_back({"vein.orn", tubeSurface({inferiorCochlearVein()}, kVeinColours, kTubeSides)});
-  surfaces.push_back({"venous_system.orn", venousSurface()});
-  surfaces.push_back({"bone.orn", boneSurface()});
+  surfaces.push_back({fileOf(8), canalSurface(CanalPart::SpiralLigament, kLigamentColours)});
+  surfaces.push_back({fileOf(9), tubeSurface({inferiorCochlearVein()}, kVeinColours, kTubeSides)});
+  surfaces.push_back({fileOf(10), venousSurface()});
+  surfaces.push_back({fileOf(11), boneSurface()});
   return surfaces;
 }
 
@@ -132,7 +134,7 @@ bool writeTeachingModel(const std::string& directory, std::string& error) {
   }
 
   const std::vector<uint8_t> voxels = buildSectionVolume();
-  const std::string path = (fs::path(directory) / kSectionFileName).string();
+  const std::string path = (fs::path(directory) / teaching_set::kSectionFileName).string();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     error = "cannot create " + path + ": " + std::strerror(errno);

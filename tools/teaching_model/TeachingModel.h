@@ -2,6 +2,7 @@
 // The synthetic twelve-surface teaching model of the inner ear and its
 // section volume, as the viewer loads them from one directory.
 #include "OrnFormat.h"
+#include "TeachingSetLayout.h"
 
 #include <cstdint>
 #include <string>
@@ -10,14 +11,12 @@
 namespace teaching {
 
 struct TeachingSurface {
-  const char* fileName; // e.g. "Scala_tympani_new.orn"
+  const char* fileName; // as teaching_set::kSurfaces names it
   OrnMesh mesh;
 };
 
 // The twelve surfaces in the viewer's load order.
 std::vector<TeachingSurface> buildTeachingSurfaces();
-
-constexpr const char* kSectionFileName = "RW-sections.raw";
 
 // Creates `directory` (and its parents) and writes the twelve ORN files and
 // the section volume. False with `error` set on failure.
