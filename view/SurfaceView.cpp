@@ -125,8 +125,12 @@ void SurfaceView::fitView() {
 }
 
 float SurfaceView::zoomExtent() const {
-  if (!models.empty())
-    return zExtentOf(models.back()->boundsMin, models.back()->boundsMax);
+  // An empty surface (a teaching-set structure left out) has an empty box
+  // (+1e38 ... -1e38) and no extent: the last model that holds something
+  // counts, so that a set whose last surface is empty still zooms.
+  for (auto model = models.rbegin(); model != models.rend(); ++model)
+    if (!((*model)->boundsMin[2] > (*model)->boundsMax[2]))
+      return zExtentOf((*model)->boundsMin, (*model)->boundsMax);
   if (!sectionData.empty()) {
     const float extent = dims[2] * spacing[2];
     return std::isfinite(extent) ? extent : 0.0f;

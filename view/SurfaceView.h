@@ -56,9 +56,10 @@ public:
   int readSections(const char *path);
   bool volumeLoaded() const;
 
-  // Zoom extent for drags and the Zoom roller: the z extent of the last model,
-  // else of the section volume, else of the line set's box. 0 when that box
-  // is empty (never held a point) or the extent is not finite.
+  // Zoom extent for drags and the Zoom roller: the z extent of the last model
+  // whose box is not empty, else of the section volume, else of the line
+  // set's box. 0 when that box is empty (never held a point) or the extent
+  // is not finite.
   float zoomExtent() const;
   // distance += steps × zoomExtent() × 0.1; distance stays finite.
   void zoomBy(float steps);

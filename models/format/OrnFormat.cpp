@@ -1,5 +1,6 @@
 #include "OrnFormat.h"
 
+#include "AtomicFile.h"
 #include "FileBytes.h"
 
 #include <algorithm>
@@ -397,18 +398,13 @@ bool encodeOrn(const OrnMesh& mesh, std::vector<uint8_t>& bytes, std::string& er
 
 bool writeOrn(const OrnMesh& mesh, const char* path, std::string& error) {
   if (!checkShape(mesh, error)) return false;
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) {
-    error = std::string("cannot create ") + path + ": " + std::strerror(errno);
-    return false;
-  }
-  FileSink sink(file);
-  bool ok = writeTo(sink, mesh);
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) {
+  // Beside the target, then renamed: the path never holds part of a file.
+  AtomicFile file;
+  if (!file.open(path, error)) return false;
+  FileSink sink(file.stream());
+  if (!writeTo(sink, mesh)) {
     error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    std::remove(path);
     return false;
   }
-  return true;
+  return file.commit(error);
 }

@@ -33,7 +33,9 @@ struct OrnMesh {
   std::vector<std::vector<uint32_t>> reverse;
 };
 
-// Writes `mesh` as an ORN file. False with `error` set on failure.
+// Writes `mesh` as an ORN file. False with `error` set on failure. The file
+// is written beside `path` and renamed over it at the end (AtomicFile.h), so
+// `path` holds either its old content or the whole new file.
 // The arrays must match the counts (3 colours per group, 3 floats per vertex
 // in each vertex array, 3*T(g) indices per group and order), else nothing is
 // written. Index values are written as they stand, not checked, so that tests

@@ -208,6 +208,10 @@ TEST(ViewZoom, ZoomExtentComesFromTheLastModelTheVolumeOrTheLineSet) {
   view.models.push_back(makeBoxModel(lo1, hi1));
   view.models.push_back(makeBoxModel(lo2, hi2));
   EXPECT_FLOAT_EQ(view.zoomExtent(), 2) << "the last model counts";
+  const float emptyLo[3] = {1e38f, 1e38f, 1e38f}, emptyHi[3] = {-1e38f, -1e38f, -1e38f};
+  view.models.push_back(makeBoxModel(emptyLo, emptyHi));
+  EXPECT_FLOAT_EQ(view.zoomExtent(), 2) << "an empty surface after it is passed over";
+  view.models.pop_back();
 
   view.models.back()->boundsMax[2] = INFINITY;
   EXPECT_EQ(view.zoomExtent(), 0.0f) << "an extent that is not finite is not used";

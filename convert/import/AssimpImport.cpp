@@ -1,0 +1,125 @@
+// Meshes through assimp: every format it reads, its node transforms applied,
+// its faces triangulated, one colour group per material colour.
+#include "MeshImport.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <vector>
+
+namespace convert {
+
+namespace {
+
+class Progress : public Assimp::ProgressHandler {
+public:
+  explicit Progress(const ReadProgress& report) : report_(report) {}
+  bool Update(float percentage) override {
+    if (report_ && percentage >= 0) report_(percentage > 1 ? 1.0 : percentage);
+    return true;
+  }
+
+private:
+  ReadProgress report_;
+};
+
+Colour materialColour(const aiScene* scene, unsigned materialIndex) {
+  if (materialIndex >= scene->mNumMaterials || !scene->mMaterials[materialIndex]) return kDefaultColour;
+  const aiMaterial* material = scene->mMaterials[materialIndex];
+  // The material assimp makes up for a format without any (STL, PLY, OFF).
+  if (material->GetName() == aiString(AI_DEFAULT_MATERIAL_NAME)) return kDefaultColour;
+  aiColor4D colour;
+  // glTF and other PBR formats give a base colour; the others a diffuse one.
+  if (material->Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS &&
+      material->Get(AI_MATKEY_COLOR_DIFFUSE, colour) != AI_SUCCESS)
+    return kDefaultColour;
+  auto unit = [](float v) { return v != v ? 0.0f : v < 0 ? 0.0f : v > 1 ? 1.0f : v; };
+  return Colour{unit(colour.r), unit(colour.g), unit(colour.b)};
+}
+
+struct Walk {
+  const aiScene* scene;
+  int input;
+  const InputOptions& options;
+  MeshAssembly& assembly;
+  std::string& error;
+  unsigned depth = 0;
+};
+
+bool addMesh(Walk& walk, const aiMesh* mesh, const aiMatrix4x4& transform) {
+  if (!mesh->mVertices || !(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) return true;
+  const Colour colour = walk.options.hasColour ? walk.options.colour : materialColour(walk.scene, mesh->mMaterialIndex);
+  if (!walk.assembly.selectGroup(walk.input, colour, walk.error)) return false;
+  // A mirroring transform turns the winding round; swap two corners back.
+  const bool mirrored = transform.Determinant() < 0;
+  const bool identity = transform.IsIdentity();
+  for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+    const aiFace& face = mesh->mFaces[f];
+    if (face.mNumIndices != 3) continue; // points and lines
+    float corner[3][3];
+    for (int k = 0; k < 3; ++k) {
+      const unsigned index = face.mIndices[k];
+      if (index >= mesh->mNumVertices) {
+        walk.error = "face " + std::to_string(f) + " refers to vertex " + std::to_string(index) + ", but its mesh has " +
+                     std::to_string(mesh->mNumVertices) + " vertices";
+        return false;
+      }
+      aiVector3D p = mesh->mVertices[index];
+      if (!identity) p = transform * p;
+      corner[k][0] = p.x;
+      corner[k][1] = p.y;
+      corner[k][2] = p.z;
+    }
+    if (!walk.assembly.addTriangle(corner[0], mirrored ? corner[2] : corner[1], mirrored ? corner[1] : corner[2],
+                                   walk.error))
+      return false;
+  }
+  return true;
+}
+
+bool addNode(Walk& walk, const aiNode* node, const aiMatrix4x4& parent) {
+  if (++walk.depth > 1000) {
+    walk.error = "the scene's node tree is deeper than 1000 levels";
+    return false;
+  }
+  const aiMatrix4x4 transform = parent * node->mTransformation;
+  for (unsigned m = 0; m < node->mNumMeshes; ++m) {
+    const unsigned index = node->mMeshes[m];
+    if (index >= walk.scene->mNumMeshes) {
+      walk.error = "a node refers to mesh " + std::to_string(index) + " of " + std::to_string(walk.scene->mNumMeshes);
+      return false;
+    }
+    if (!addMesh(walk, walk.scene->mMeshes[index], transform)) return false;
+  }
+  for (unsigned c = 0; c < node->mNumChildren; ++c)
+    if (!addNode(walk, node->mChildren[c], transform)) return false;
+  --walk.depth;
+  return true;
+}
+
+} // namespace
+
+bool importWithAssimp(const std::string& path, int input, const InputOptions& options, MeshAssembly& assembly,
+                      std::string& error, const ReadProgress& progress) {
+  Assimp::Importer importer;
+  if (progress) importer.SetProgressHandler(new Progress(progress)); // the importer deletes it
+  // Triangulate polygons (concave ones too); nothing else: welding, normals
+  // and transforms are done here, the same way for every format.
+  const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
+  if (!scene) {
+    std::string why = importer.GetErrorString();
+    error = why.empty() ? "not a mesh file that can be read" : "not read as a mesh: " + why;
+    return false;
+  }
+  if (!scene->mRootNode || scene->mNumMeshes == 0) {
+    error = "the file holds no triangles";
+    return false;
+  }
+  Walk walk{scene, input, options, assembly, error};
+  return addNode(walk, scene->mRootNode, aiMatrix4x4());
+}
+
+} // namespace convert

@@ -1,0 +1,76 @@
+#include "CommandLine.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace convert {
+
+std::string ArgumentReader::take() {
+  hasInline_ = false;
+  std::string arg = argv_[next_++];
+  if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+    const size_t equals = arg.find('=');
+    if (equals != std::string::npos) {
+      hasInline_ = true;
+      inline_ = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+  }
+  return arg;
+}
+
+bool ArgumentReader::value(std::string& out) {
+  if (hasInline_) {
+    hasInline_ = false;
+    out = inline_;
+    return true;
+  }
+  if (next_ >= argc_) return false;
+  out = argv_[next_++];
+  return true;
+}
+
+bool parseNumber(const std::string& text, double& value) {
+  if (text.empty() || text.size() > 64) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool parseTriple(const std::string& text, double out[3]) {
+  size_t start = 0;
+  for (int k = 0; k < 3; ++k) {
+    const size_t comma = text.find(',', start);
+    if ((k == 2) != (comma == std::string::npos)) return false;
+    if (!parseNumber(text.substr(start, k == 2 ? std::string::npos : comma - start), out[k])) return false;
+    start = comma + 1;
+  }
+  return true;
+}
+
+ProgressLine::ProgressLine(std::FILE* stream, bool enabled)
+    : stream_(stream), enabled_(enabled && stream && ::isatty(::fileno(stream))) {}
+
+ProgressLine::~ProgressLine() { finish(); }
+
+void ProgressLine::show(const std::string& text) {
+  if (!enabled_) return;
+  std::string line = "\r" + text;
+  if (text.size() < width_) line.append(width_ - text.size(), ' ');
+  width_ = text.size();
+  std::fputs(line.c_str(), stream_);
+  std::fflush(stream_);
+  open_ = true;
+}
+
+void ProgressLine::finish() {
+  if (!open_) return;
+  std::fputc('\n', stream_);
+  std::fflush(stream_);
+  open_ = false;
+  width_ = 0;
+}
+
+} // namespace convert

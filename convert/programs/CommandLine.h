@@ -1,0 +1,60 @@
+#pragma once
+// What the programs beside the viewer share: the version, long options with
+// "=" or a space, the exit codes, and a progress line that shows only on a
+// terminal.
+#include <cstdio>
+#include <string>
+
+namespace convert {
+
+constexpr const char* kProgramVersion = "1.0.0";
+
+enum ExitCode { kExitDone = 0, kExitRefused = 1, kExitUsage = 2 };
+
+// What the arguments ask for.
+enum class ParseResult { Run, Help, Version, Usage };
+
+// Walks argv: "--name=value", "--name value" and "-x value" all give the
+// value of an option that takes one.
+class ArgumentReader {
+public:
+  ArgumentReader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+  bool done() const { return next_ >= argc_; }
+  // The next argument; for "--name=value" only the "--name" part.
+  std::string take();
+  // The value of the option just taken; false if there is none.
+  bool value(std::string& out);
+
+private:
+  int argc_;
+  const char* const* argv_;
+  int next_ = 1;
+  bool hasInline_ = false;
+  std::string inline_;
+};
+
+// A number for an option: the whole text, finite.
+bool parseNumber(const std::string& text, double& value);
+// "X,Y,Z": three finite numbers.
+bool parseTriple(const std::string& text, double out[3]);
+
+// One line on the terminal that is rewritten as work goes on; silent when
+// `stream` is not a terminal or the program is quiet.
+class ProgressLine {
+public:
+  ProgressLine(std::FILE* stream, bool enabled);
+  ~ProgressLine();
+  void show(const std::string& text);
+  void finish();
+
+private:
+  std::FILE* stream_;
+  bool enabled_;
+  bool open_ = false;
+  size_t width_ = 0;
+};
+
+// Progress is shown for inputs over this size.
+constexpr unsigned long long kProgressBytes = 10ull * 1024 * 1024;
+
+} // namespace convert
