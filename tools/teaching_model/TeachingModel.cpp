@@ -1,5 +1,7 @@
 #include "TeachingModel.h"
 
+#include "AtomicFile.h"
+
 #include "CochleaGeometry.h"
 #include "MeshBuilder.h"
 #include "SectionVolume.h"
@@ -135,19 +137,7 @@ bool writeTeachingModel(const std::string& directory, std::string& error) {
 
   const std::vector<uint8_t> voxels = buildSectionVolume();
   const std::string path = (fs::path(directory) / teaching_set::kSectionFileName).string();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(voxels.data(), 1, voxels.size(), file) == voxels.size();
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(path.c_str());
-    return false;
-  }
-  return true;
+  return writeFileAtomically(path, voxels.data(), voxels.size(), error);
 }
 
 } // namespace teaching
