@@ -2,8 +2,6 @@
 
 #include "FileBytes.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 namespace convert {
@@ -20,27 +18,9 @@ MeshReader readerFor(const std::string& path, const std::string& firstBytes) {
 
 bool importMeshFile(const std::string& path, int input, const InputOptions& options, MeshAssembly& assembly,
                     std::string& error, const ReadProgress& progress) {
-  uint64_t size = 0;
-  FileFault fault = FileFault::None;
-  std::string why;
-  int fd = openRegularFd(path.c_str(), size, why, &fault);
-  if (fd < 0) {
-    error = fault == FileFault::NotRegular ? why : "cannot be read: " + why;
-    return false;
-  }
-  char head[64];
-  ssize_t got = ::read(fd, head, sizeof head);
-  ::close(fd);
-  if (size == 0) {
-    error = "the file is empty";
-    return false;
-  }
-  if (got <= 0) {
-    error = "cannot be read";
-    return false;
-  }
+  std::string firstBytes;
+  if (!readFileHead(path.c_str(), 64, firstBytes, error)) return false;
   const size_t before = assembly.triangleCount();
-  const std::string firstBytes(head, static_cast<size_t>(got));
   const bool ok = readerFor(path, firstBytes) == MeshReader::Coin
                       ? importWithCoin(path, input, options, assembly, error)
                       : importWithAssimp(path, input, options, assembly, error, progress);

@@ -12,6 +12,8 @@
 
 namespace convert {
 
+using namespace cli;
+
 namespace {
 
 constexpr const char* kProgram = "orn-convert";
@@ -207,19 +209,8 @@ bool writeConvertedSurface(const OrnConvertOptions& options, const OrnMesh& mesh
 int runOrnConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   OrnConvertOptions options;
   std::string error;
-  switch (parseOrnConvertArguments(argc, argv, options, error)) {
-  case ParseResult::Help:
-    std::fputs(ornConvertHelp().c_str(), out);
-    return kExitDone;
-  case ParseResult::Version:
-    std::fprintf(out, "%s %s\n", kProgram, kProgramVersion);
-    return kExitDone;
-  case ParseResult::Usage:
-    std::fprintf(err, "%s: %s\nTry '%s --help'.\n", kProgram, error.c_str(), kProgram);
-    return kExitUsage;
-  case ParseResult::Run:
-    break;
-  }
+  const int answered = answerArguments(parseOrnConvertArguments(argc, argv, options, error), kProgram, ornConvertHelp(), error, out, err);
+  if (answered >= 0) return answered;
   OrnMesh mesh;
   std::string file;
   try {

@@ -23,7 +23,7 @@ struct OrnConvertOptions {
 };
 
 // Parses argv. On Usage, `error` says what is wrong.
-ParseResult parseOrnConvertArguments(int argc, const char* const* argv, OrnConvertOptions& options,
+cli::ParseResult parseOrnConvertArguments(int argc, const char* const* argv, OrnConvertOptions& options,
                                      std::string& error);
 
 // The --help text, with examples.

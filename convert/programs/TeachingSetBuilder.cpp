@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace convert {
 
+using namespace cli;
+
 namespace {
 
 constexpr const char* kProgram = "make-teaching-set";
@@ -330,19 +332,8 @@ bool buildTeachingSet(const Manifest& manifest, const std::string& baseDirectory
 int runMakeTeachingSet(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   TeachingSetOptions options;
   std::string error;
-  switch (parseTeachingSetArguments(argc, argv, options, error)) {
-  case ParseResult::Help:
-    std::fputs(teachingSetHelp().c_str(), out);
-    return kExitDone;
-  case ParseResult::Version:
-    std::fprintf(out, "%s %s\n", kProgram, kProgramVersion);
-    return kExitDone;
-  case ParseResult::Usage:
-    std::fprintf(err, "%s: %s\nTry '%s --help'.\n", kProgram, error.c_str(), kProgram);
-    return kExitUsage;
-  case ParseResult::Run:
-    break;
-  }
+  const int answered = answerArguments(parseTeachingSetArguments(argc, argv, options, error), kProgram, teachingSetHelp(), error, out, err);
+  if (answered >= 0) return answered;
   std::string text;
   if (!readWholeFile(options.manifest.c_str(), text, error)) {
     std::fprintf(err, "%s: %s: %s\n", kProgram, options.manifest.c_str(), error.c_str());

@@ -17,7 +17,7 @@ struct TeachingSetOptions {
   bool quiet = false;
 };
 
-ParseResult parseTeachingSetArguments(int argc, const char* const* argv, TeachingSetOptions& options,
+cli::ParseResult parseTeachingSetArguments(int argc, const char* const* argv, TeachingSetOptions& options,
                                       std::string& error);
 std::string teachingSetHelp();
 

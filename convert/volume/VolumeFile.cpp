@@ -6,8 +6,6 @@
 
 #include <nifti2_io.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -200,26 +198,9 @@ bool isNrrd(const std::string& head) { return head.compare(0, 4, "NRRD") == 0; }
 
 bool readVolumeFile(const std::string& path, Volume& volume, std::string& error) {
   volume = Volume{};
-  uint64_t size = 0;
-  FileFault fault = FileFault::None;
-  std::string why;
-  int fd = openRegularFd(path.c_str(), size, why, &fault);
-  if (fd < 0) {
-    error = fault == FileFault::NotRegular ? why : "cannot be read: " + why;
-    return false;
-  }
-  char head[8] = {};
-  const ssize_t got = ::read(fd, head, sizeof head);
-  ::close(fd);
-  if (size == 0) {
-    error = "the file is empty";
-    return false;
-  }
-  if (got <= 0) {
-    error = "cannot be read";
-    return false;
-  }
-  const bool ok = isNrrd(std::string(head, static_cast<size_t>(got))) ? readNrrd(path, volume, error)
+  std::string head;
+  if (!readFileHead(path.c_str(), 8, head, error)) return false;
+  const bool ok = isNrrd(head) ? readNrrd(path, volume, error)
                                                                       : readNifti(path, volume, error);
   if (!ok) {
     volume = Volume{};

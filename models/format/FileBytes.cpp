@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -64,6 +65,29 @@ bool readFully(int fd, void* destination, size_t bytes) {
     if (got <= 0) return false;
     p += got;
     bytes -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool readFileHead(const char* path, size_t count, std::string& head, std::string& error) {
+  uint64_t size = 0;
+  FileFault fault = FileFault::None;
+  std::string why;
+  const int fd = openRegularFd(path, size, why, &fault);
+  if (fd < 0) {
+    error = fault == FileFault::NotRegular ? why : "cannot be read: " + why;
+    return false;
+  }
+  head.assign(static_cast<size_t>(std::min<uint64_t>(count, size)), '\0');
+  const bool got = readFully(fd, head.data(), head.size());
+  ::close(fd);
+  if (size == 0) {
+    error = "the file is empty";
+    return false;
+  }
+  if (!got) {
+    error = "cannot be read";
+    return false;
   }
   return true;
 }

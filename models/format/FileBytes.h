@@ -27,5 +27,12 @@ int openRegularFd(const char* path, uint64_t& size, std::string& error, FileFaul
 // False at end of file or on an error.
 bool readFully(int fd, void* destination, size_t bytes);
 
+// The first bytes of a regular file (at most `count`), to tell its format
+// before a reader is chosen. False with `error` set for the user when the path
+// is not a readable regular file ("cannot be read: …", or why it is not a
+// regular file), the file is empty ("the file is empty") or nothing can be
+// read from it.
+bool readFileHead(const char* path, size_t count, std::string& head, std::string& error);
+
 // Reads a whole regular file into `bytes`. False with `error` set on failure.
 bool readWholeFile(const char* path, std::string& bytes, std::string& error);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace convert {
+namespace cli {
 
 constexpr const char* kProgramVersion = "1.0.0";
 
@@ -13,6 +13,12 @@ enum ExitCode { kExitDone = 0, kExitRefused = 1, kExitUsage = 2 };
 
 // What the arguments ask for.
 enum class ParseResult { Run, Help, Version, Usage };
+
+// Answers every result but Run: the help text or the version on `out`, a
+// usage error (with a pointer to --help) on `err`. Returns the exit status,
+// or -1 for Run, when the program goes on with its work.
+int answerArguments(ParseResult result, const char* program, const std::string& help,
+                    const std::string& error, std::FILE* out, std::FILE* err);
 
 // Walks argv: "--name=value", "--name value" and "-x value" all give the
 // value of an option that takes one.
@@ -57,4 +63,4 @@ private:
 // Progress is shown for inputs over this size.
 constexpr unsigned long long kProgressBytes = 10ull * 1024 * 1024;
 
-} // namespace convert
+} // namespace cli

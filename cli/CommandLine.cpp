@@ -5,7 +5,25 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace convert {
+namespace cli {
+
+int answerArguments(ParseResult result, const char* program, const std::string& help,
+                    const std::string& error, std::FILE* out, std::FILE* err) {
+  switch (result) {
+  case ParseResult::Help:
+    std::fputs(help.c_str(), out);
+    return kExitDone;
+  case ParseResult::Version:
+    std::fprintf(out, "%s %s\n", program, kProgramVersion);
+    return kExitDone;
+  case ParseResult::Usage:
+    std::fprintf(err, "%s: %s\nTry '%s --help'.\n", program, error.c_str(), program);
+    return kExitUsage;
+  case ParseResult::Run:
+    break;
+  }
+  return -1;
+}
 
 std::string ArgumentReader::take() {
   hasInline_ = false;
@@ -73,4 +91,4 @@ void ProgressLine::finish() {
   width_ = 0;
 }
 
-} // namespace convert
+} // namespace cli
