@@ -80,7 +80,7 @@ protected:
     fs::create_directory(outputs());
     scratch_.write("inputs/cut.orn", std::string("\x03\x00\x00\x00", 4));
     scratch_.write("inputs/old.wrl", "#VRML V1.0 ascii\n");
-    scratch_.write("inputs/bad-opacity.net", std::string(TEACHING_MODEL_DIR) + "/../no.wrl\n0.5\n");
+    scratch_.write("inputs/missing-entry.net", std::string(TEACHING_MODEL_DIR) + "/../no.wrl\n0.5\n");
     scratch_.write("inputs/good.wrl", readFile(std::string(VIEWER_SOURCE_DIR) +
                                                "/tests/models_vrml/fixtures/small_surface.wrl"));
     scratch_.write("inputs/bad-number.net", inputs() + "/good.wrl\nhalf\n");
@@ -113,8 +113,8 @@ const BadInput kBadInputs[] = {
     {"refused wrl", {"{IN}/old.wrl", "-o", "{OUT}/a.png"}, 1, "old.wrl: Wrong file format"},
     {"teaching set without a file", {"{IN}/no-bone", "-o", "{OUT}/a.png"}, 1,
      "no-bone/bone.orn: No such file or directory"},
-    {"network entry missing", {"{IN}/bad-opacity.net", "-o", "{OUT}/a.png"}, 1,
-     "bad-opacity.net: entry 1: "},
+    {"network entry missing", {"{IN}/missing-entry.net", "-o", "{OUT}/a.png"}, 1,
+     "missing-entry.net: entry 1: "},
     {"network opacity not a number", {"{IN}/bad-number.net", "-o", "{OUT}/a.png"}, 1,
      "bad-number.net: entry 1: "},
     {"size over the limit", {"{DIR}", "-o", "{OUT}/a.png", "--size", "8193x100"}, 2, "over the limit"},
