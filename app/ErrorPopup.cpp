@@ -7,9 +7,15 @@
 #include <FL/Fl_Group.H>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
+
+std::function<void(const std::string&)>& postHandler() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
+}
 
 // Popups whose owner is gone but which the user has not dismissed yet.
 std::vector<std::unique_ptr<ErrorPopup>>& orphanedPopups() {
@@ -55,8 +61,16 @@ ErrorPopup::ErrorPopup() {
 ErrorPopup::~ErrorPopup() { delete window; }
 
 void ErrorPopup::post(const char* text, int line) {
+  if (postHandler()) {
+    postHandler()(text ? text : "");
+    return;
+  }
   messages->insert(line, text);
   window->show();
+}
+
+void ErrorPopup::redirectPosts(std::function<void(const std::string&)> handler) {
+  postHandler() = std::move(handler);
 }
 
 void ErrorPopup::releaseWhenHidden(std::unique_ptr<ErrorPopup> popup) {

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake make g++ libfltk1.3-dev libgl-dev libgl1-mesa-dri libglu1-mesa-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
           clang libclang-rt-dev
-          libassimp-dev libcoin-dev libteem-dev libnifti2-dev libniftiio-dev libznz-dev zlib1g-dev)
+          libassimp-dev libcoin-dev libteem-dev libnifti2-dev libniftiio-dev libznz-dev zlib1g-dev
+          libosmesa6-dev libpng-dev dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -59,7 +59,7 @@ void SurfaceView::reshape(int w, int h) {
   width = w;
   height = h;
   const int drawnHeight = h == 0 ? 1 : h;
-  glViewport(0, 0, w, drawnHeight);
+  glViewport(-tileX, -tileY, w, drawnHeight);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(45.0, static_cast<float>(w) / static_cast<float>(drawnHeight), 1.0, 1000000.0);
@@ -213,7 +213,7 @@ void SurfaceView::drawScene(float panX, float panY) {
 void SurfaceView::drawScaleBar() {
   glPushMatrix();
   glDisable(GL_LIGHTING);
-  glViewport(0, 0, width, 100);
+  glViewport(-tileX, -tileY, width, 100);
 
   glColor3f(1.0f, 1.0f, 1.0f);
   glBegin(GL_LINES);
@@ -234,7 +234,7 @@ void SurfaceView::drawScaleBar() {
   }
 
   glPopMatrix();
-  glViewport(0, 0, width, height);
+  glViewport(-tileX, -tileY, width, height);
   glEnable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);
 }

@@ -11,6 +11,10 @@ class SurfaceModel;
 class LineSet;
 class ErrorPopup;
 
+// The plain backgrounds the Edit menu offers besides the colour chooser.
+constexpr float kBlackBackground[3] = {0.0f, 0.0f, 0.0f};
+constexpr float kLightBlueBackground[3] = {0.612f, 0.624f, 0.737f};
+
 class SurfaceView {
 public:
   SurfaceView();
@@ -98,6 +102,10 @@ public:
   Quaternion dragDelta;
   float backgroundColour[3] = {0, 0, 0};
   bool gradientBackground = false;
+  // A picture larger than one GL buffer is drawn tile by tile: the corner of
+  // the tile being drawn within the whole window, which every viewport moves
+  // by. The viewer draws its window whole, at (0, 0).
+  int tileX = 0, tileY = 0;
   int16_t screenWidth = 0, screenHeight = 0;
   int zoomPrevious = 0, zoomValue = 0;
   bool showScaleLabel = false;

@@ -123,7 +123,9 @@ void onMotionYButton(Fl_Widget *w, void *data) {
   ui->redrawScene();
 }
 
-void onBlackBackground(Fl_Widget *, void *ui) { setPlainBackground(uiOf(ui), 0.0f, 0.0f, 0.0f); }
+void onBlackBackground(Fl_Widget *, void *ui) {
+  setPlainBackground(uiOf(ui), kBlackBackground[0], kBlackBackground[1], kBlackBackground[2]);
+}
 
 void onGradualBlueBackground(Fl_Widget *, void *ui) {
   // The plain colour is kept for when the gradient is switched off again.
@@ -131,7 +133,9 @@ void onGradualBlueBackground(Fl_Widget *, void *ui) {
   uiOf(ui)->redrawScene();
 }
 
-void onLightBlueBackground(Fl_Widget *, void *ui) { setPlainBackground(uiOf(ui), 0.612f, 0.624f, 0.737f); }
+void onLightBlueBackground(Fl_Widget *, void *ui) {
+  setPlainBackground(uiOf(ui), kLightBlueBackground[0], kLightBlueBackground[1], kLightBlueBackground[2]);
+}
 
 void onColorChooserBackground(Fl_Widget *, void *data) {
   SurfaceViewerUI *ui = uiOf(data);

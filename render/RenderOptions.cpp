@@ -1,0 +1,322 @@
+#include "RenderOptions.h"
+
+#include "NetworkFormat.h"
+#include "TeachingSetLayout.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#ifndef ORN_RENDER_VERSION
+#define ORN_RENDER_VERSION "unknown"
+#endif
+
+namespace render {
+
+namespace {
+
+// Splits "a,b,c" at every comma; empty fields are kept.
+std::vector<std::string> fields(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return out;
+    start = comma + 1;
+  }
+}
+
+// A whole field as a decimal integer, nothing before or after it.
+bool parseInt(const std::string& text, int& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  auto [end, error] = std::from_chars(first, last, value);
+  return error == std::errc() && end == last && first != last;
+}
+
+// A whole field as a finite decimal number, read the same in every locale.
+bool parseFloat(const std::string& text, float& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+  return error == std::errc() && end == last && first != last && std::isfinite(value);
+}
+
+bool parseSize(const std::string& text, RenderOptions& options, std::string& message) {
+  const std::size_t x = text.find_first_of("xX");
+  int w = 0, h = 0;
+  if (x == std::string::npos || !parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h)) {
+    message = "--size " + text + ": expected WIDTHxHEIGHT in pixels, such as 800x600";
+    return false;
+  }
+  if (w < 1 || h < 1) {
+    message = "--size " + text + ": width and height must be at least 1";
+    return false;
+  }
+  if (w > kMaxPictureSide || h > kMaxPictureSide) {
+    message = "--size " + text + ": over the limit of " + std::to_string(kMaxPictureSide) + "x" +
+              std::to_string(kMaxPictureSide) + " pixels";
+    return false;
+  }
+  options.width = w;
+  options.height = h;
+  return true;
+}
+
+bool parseView(const std::string& text, RenderOptions& options, std::string& message) {
+  const std::vector<std::string> parts = fields(text);
+  float zoom = 1;
+  if ((parts.size() != 2 && parts.size() != 3) || !parseFloat(parts[0], options.azimuth) ||
+      !parseFloat(parts[1], options.elevation) || (parts.size() == 3 && !parseFloat(parts[2], zoom))) {
+    message = "--view " + text + ": expected AZIMUTH,ELEVATION[,ZOOM] in degrees, such as 90,20 or 0,0,2";
+    return false;
+  }
+  if (!(zoom > 0)) {
+    message = "--view " + text + ": the zoom must be greater than 0";
+    return false;
+  }
+  options.zoom = zoom;
+  return true;
+}
+
+bool parseBackground(const std::string& text, RenderOptions& options, std::string& message) {
+  if (text == "black") {
+    options.background = Background::Black;
+    return true;
+  }
+  if (text == "blue") {
+    options.background = Background::Blue;
+    return true;
+  }
+  if (text == "gradient") {
+    options.background = Background::Gradient;
+    return true;
+  }
+  const std::vector<std::string> parts = fields(text);
+  int rgb[3] = {0, 0, 0};
+  bool ok = parts.size() == 3;
+  for (std::size_t c = 0; ok && c < 3; ++c) ok = parseInt(parts[c], rgb[c]) && rgb[c] >= 0 && rgb[c] <= 255;
+  if (!ok) {
+    message = "--background " + text + ": expected black, blue, gradient or R,G,B with each 0 to 255";
+    return false;
+  }
+  options.background = Background::Colour;
+  for (int c = 0; c < 3; ++c) options.colour[c] = rgb[c] / 255.0f;
+  return true;
+}
+
+bool parseSections(const std::string& text, RenderOptions& options, std::string& message) {
+  const std::vector<std::string> parts = fields(text);
+  static const char* const kAxes[3] = {"x", "y", "z"};
+  if (parts.size() != 3) {
+    message = "--sections " + text + ": expected X,Y,Z section indices, '-' for a plane left out";
+    return false;
+  }
+  bool any = false;
+  for (int a = 0; a < 3; ++a) {
+    if (parts[a] == "-") {
+      options.sections[a] = -1;
+      continue;
+    }
+    const int last = teaching_set::kSectionDims[a] - 1;
+    int index = -1;
+    if (!parseInt(parts[a], index) || index < 0 || index > last) {
+      message = "--sections " + text + ": the " + kAxes[a] + " index must be '-' or 0 to " + std::to_string(last);
+      return false;
+    }
+    options.sections[a] = index;
+    any = true;
+  }
+  if (!any) {
+    message = "--sections " + text + ": no plane chosen";
+    return false;
+  }
+  options.sectionsGiven = true;
+  return true;
+}
+
+bool parseOpacityOption(const std::string& text, RenderOptions& options, std::string& message) {
+  const std::size_t equals = text.rfind('=');
+  float opacity = 1;
+  if (equals == std::string::npos || equals == 0 || !network::parseOpacity(text.substr(equals + 1), opacity)) {
+    message = "--opacity " + text + ": expected NAME=V with V from 0 (invisible) to 1 (opaque)";
+    return false;
+  }
+  options.opacities.emplace_back(text.substr(0, equals), opacity);
+  return true;
+}
+
+bool parseTurntable(const std::string& text, RenderOptions& options, std::string& message) {
+  int count = 0;
+  if (!parseInt(text, count) || count < 1 || count > kMaxTurntablePictures) {
+    message = "--turntable " + text + ": expected a number of pictures from 1 to " +
+              std::to_string(kMaxTurntablePictures);
+    return false;
+  }
+  options.turntable = count;
+  return true;
+}
+
+// The options that take a value, and what each does with it.
+struct ValueOption {
+  const char* name;
+  bool (*apply)(const std::string&, RenderOptions&, std::string&);
+};
+
+bool setOutput(const std::string& text, RenderOptions& options, std::string& message) {
+  if (text.empty()) {
+    message = "--output: empty file name";
+    return false;
+  }
+  options.output = text;
+  return true;
+}
+
+bool addHidden(const std::string& text, RenderOptions& options, std::string& message) {
+  if (text.empty()) {
+    message = "--hide: empty model name";
+    return false;
+  }
+  options.hidden.push_back(text);
+  return true;
+}
+
+const ValueOption kValueOptions[] = {
+    {"--output", setOutput},         {"--size", parseSize},
+    {"--view", parseView},           {"--background", parseBackground},
+    {"--sections", parseSections},   {"--hide", addHidden},
+    {"--opacity", parseOpacityOption}, {"--turntable", parseTurntable},
+};
+
+} // namespace
+
+Command parseArguments(int argc, const char* const* argv, RenderOptions& options, std::string& message) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      options.inputs.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "-h" || argument == "--help") return Command::Help;
+    if (argument == "--version") return Command::Version;
+    if (argument == "--clip") {
+      options.clip = true;
+      continue;
+    }
+
+    // "-o FILE", "--name VALUE" or "--name=VALUE".
+    std::string name = argument, value;
+    bool inlineValue = false;
+    if (argument == "-o") {
+      name = "--output";
+    } else if (argument.rfind("--", 0) == 0) {
+      const std::size_t equals = argument.find('=');
+      if (equals != std::string::npos) {
+        name = argument.substr(0, equals);
+        value = argument.substr(equals + 1);
+        inlineValue = true;
+      }
+    }
+    const ValueOption* option = nullptr;
+    for (const ValueOption& candidate : kValueOptions)
+      if (name == candidate.name) option = &candidate;
+    if (!option) {
+      message = "unknown option " + argument;
+      return Command::Usage;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= argc) {
+        message = name + " needs a value";
+        return Command::Usage;
+      }
+      value = argv[++i];
+    }
+    if (!option->apply(value, options, message)) return Command::Usage;
+  }
+
+  if (options.inputs.empty()) {
+    message = "no input given: a teaching-model directory, .orn or .wrl files, or a network file";
+    return Command::Usage;
+  }
+  if (options.output.empty()) {
+    message = "no output given: -o OUT.png";
+    return Command::Usage;
+  }
+  if (options.clip && !options.sectionsGiven) {
+    message = "--clip cuts at the section planes: give them with --sections";
+    return Command::Usage;
+  }
+  return Command::Render;
+}
+
+std::string helpText() {
+  std::ostringstream out;
+  out << "Usage: orn-render INPUT... -o OUT.png [options]\n"
+         "\n"
+         "Draws surfaces offscreen, with no display, exactly as the viewer shows them\n"
+         "(lighting, blending, background, section planes, cuts and the scale bar),\n"
+         "and writes the picture as a PNG file.\n"
+         "\n"
+         "INPUT is one of:\n"
+         "  DIRECTORY        a teaching-model directory (the twelve .orn surfaces and\n"
+         "                   RW-sections.raw), shown with the viewer's opacities and the\n"
+         "                   1 mm label; it must be the only input\n"
+         "  FILE.orn FILE.wrl  surface files, drawn in the order given\n"
+         "  FILE             any other file is read as a network file (a path line and\n"
+         "                   an opacity line per surface; every surface is read as VRML)\n"
+         "\n"
+         "Options:\n"
+         "  -o, --output FILE      the PNG to write (required)\n"
+         "  --size WxH             picture size in pixels, each side 1 to "
+      << kMaxPictureSide << " (default " << kDefaultPictureSide << "x" << kDefaultPictureSide
+      << ")\n"
+         "  --view AZ,EL[,ZOOM]    from the viewer's home view, walk AZ degrees to the right\n"
+         "                         around the scene, then EL degrees up; ZOOM 2 comes twice\n"
+         "                         as near (default 0,0,1)\n"
+         "  --background B         black (default), blue (the viewer's light blue),\n"
+         "                         gradient (the viewer's blue gradient; it covers pictures\n"
+         "                         up to 1.2 times as wide as high) or R,G,B from 0 to 255\n"
+         "  --sections X,Y,Z       show the section planes at these indices (0 to "
+      << teaching_set::kSectionDims[0] - 1 << ", " << teaching_set::kSectionDims[1] - 1 << ", "
+      << teaching_set::kSectionDims[2] - 1
+      << "; the\n"
+         "                         viewer's Section # minus 1); '-' leaves a plane out.\n"
+         "                         Teaching-model directory only\n"
+         "  --clip                 cut the scene at every shown plane, keeping the part\n"
+         "                         at or above the plane's position along its axis\n"
+         "  --hide NAME            hide a surface (repeat for more)\n"
+         "  --opacity NAME=V       opacity of a surface, 0 (invisible) to 1 (opaque)\n"
+         "  --turntable N          N pictures around the vertical axis, N from 1 to "
+      << kMaxTurntablePictures
+      << ",\n"
+         "                         written as OUT-000.png, OUT-001.png, ...\n"
+         "  -h, --help             this text\n"
+         "  --version              the version\n"
+         "\n"
+         "NAME is a surface's file name (bone.orn), that name without its extension\n"
+         "(bone), or its teaching-panel label (\"Scala Media\"); case does not matter.\n"
+         "\n"
+         "Examples:\n"
+         "  orn-render Durur_Ozuved -o ear.png\n"
+         "  orn-render Durur_Ozuved -o side.png --view 90,0 --size 1600x1200\n"
+         "  orn-render Durur_Ozuved -o cut.png --sections -,-,49 --clip --background gradient\n"
+         "  orn-render Durur_Ozuved -o spin.png --turntable 36 --hide Bone\n"
+         "  orn-render cochlea.wrl -o cochlea.png --opacity cochlea=0.5 --background 255,255,255\n"
+         "\n"
+         "Exit status: 0 written; 1 an input or the output was refused (one line on\n"
+         "stderr says why; no picture is left behind); 2 wrong usage.\n";
+  return out.str();
+}
+
+std::string versionText() { return std::string("orn-render ") + ORN_RENDER_VERSION + "\n"; }
+
+} // namespace render

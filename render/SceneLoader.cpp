@@ -1,0 +1,250 @@
+#include "SceneLoader.h"
+
+#include "ErrorPopup.h"
+#include "FileBytes.h"
+#include "NetworkFormat.h"
+#include "SectionTextures.h"
+#include "SurfaceModel.h"
+#include "TeachingSetLayout.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+namespace render {
+
+namespace {
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The file name with and without its extension.
+std::vector<std::string> fileNames(const std::string& path) {
+  const std::string base = lowerCase(baseName(path));
+  std::vector<std::string> names{base};
+  const std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) names.push_back(base.substr(0, dot));
+  return names;
+}
+
+// While alive, what the readers write to standard output (printf and
+// std::cout alike) goes to a temporary file, and what they post to their
+// error windows is collected instead of shown: a picture program has no
+// display, and one line on stderr says what was refused.
+class ReaderConsole {
+public:
+  ReaderConsole() {
+    std::cout.flush();
+    std::fflush(stdout);
+    file_ = std::tmpfile();
+    if (file_) {
+      saved_ = ::dup(1);
+      ::dup2(::fileno(file_), 1);
+    }
+    ErrorPopup::redirectPosts([this](const std::string& text) { posts_.push_back(text); });
+  }
+  ~ReaderConsole() {
+    ErrorPopup::redirectPosts(nullptr);
+    if (!file_) return;
+    std::cout.flush();
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 1);
+      ::close(saved_);
+    } else {
+      ::close(1);
+    }
+    std::fclose(file_);
+  }
+  ReaderConsole(const ReaderConsole&) = delete;
+  ReaderConsole& operator=(const ReaderConsole&) = delete;
+
+  std::size_t postCount() const { return posts_.size(); }
+
+  // Why the reader just refused `path`: its last error-window message if it
+  // posted one since `postsBefore`, else its last console line; the path is
+  // left out when the message only repeats it.
+  std::string reasonFor(const std::string& path, std::size_t postsBefore) {
+    std::string reason = posts_.size() > postsBefore ? posts_.back() : lastConsoleLine();
+    const std::string prefix = path + ": ";
+    const std::size_t at = reason.find(prefix);
+    if (at != std::string::npos && at + prefix.size() < reason.size()) reason = reason.substr(at + prefix.size());
+    return reason.empty() ? "refused by the reader" : reason;
+  }
+
+private:
+  std::string lastConsoleLine() {
+    if (!file_) return {};
+    std::cout.flush();
+    std::fflush(stdout);
+    std::string text;
+    char buffer[4096];
+    off_t offset = 0;
+    ssize_t got;
+    while ((got = ::pread(::fileno(file_), buffer, sizeof buffer, offset)) > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+      offset += got;
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    const std::size_t newline = text.rfind('\n');
+    return newline == std::string::npos ? text : text.substr(newline + 1);
+  }
+
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+  std::vector<std::string> posts_;
+};
+
+// A path the readers will be given must open as a regular file; this says
+// why not in the system's own words before any reader runs.
+bool opens(const std::string& path, Refusal& refusal) {
+  uint64_t size = 0;
+  std::string error;
+  std::FILE* file = openRegularFile(path.c_str(), size, error);
+  if (!file) {
+    refusal = {path, error};
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+
+// Adds one surface with the reader for its kind; -1 from the reader refuses it.
+bool addSurface(Scene& scene, ReaderConsole& console, const std::string& path, bool vrml, Refusal& refusal) {
+  if (!opens(path, refusal)) return false;
+  const std::size_t postsBefore = console.postCount();
+  const int result = vrml ? scene.view.addVrmlModel(path.c_str()) : scene.view.addOrnModel(path.c_str());
+  if (result == -1) {
+    refusal = {path, console.reasonFor(path, postsBefore)};
+    return false;
+  }
+  scene.names.push_back(fileNames(path));
+  return true;
+}
+
+bool loadTeachingSet(Scene& scene, ReaderConsole& console, std::string directory, Refusal& refusal) {
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  for (const teaching_set::Surface& entry : teaching_set::kSurfaces) {
+    if (!addSurface(scene, console, directory + "/" + entry.fileName, false, refusal)) return false;
+    scene.view.models.back()->setOpacity(entry.opacity);
+    scene.names.back().push_back(lowerCase(entry.label));
+    scene.names.back().push_back(entry.number);
+  }
+  scene.view.showScaleLabel = true;
+  scene.teachingDirectory = directory;
+  return true;
+}
+
+bool loadNetwork(Scene& scene, ReaderConsole& console, const std::string& path, Refusal& refusal) {
+  if (!opens(path, refusal)) return false;
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  if (!in) {
+    refusal = {path, "cannot be opened"};
+    return false;
+  }
+  network::NetworkReader reader(in);
+  int entryNumber = 0;
+  while (!reader.atEnd()) {
+    ++entryNumber;
+    const std::string entry = "entry " + std::to_string(entryNumber);
+    std::string surface, error;
+    if (!reader.readPath(surface, error)) {
+      refusal = {path, entry + ": " + error};
+      return false;
+    }
+    if (!SurfaceModel::nameFits(surface.c_str())) {
+      refusal = {path, entry + ": the path is longer than " + std::to_string(SurfaceModel::kNameCapacity - 1) +
+                           " characters"};
+      return false;
+    }
+    Refusal inner;
+    if (!addSurface(scene, console, surface, true, inner)) {
+      refusal = {path, entry + ": " + inner.file + ": " + inner.reason};
+      return false;
+    }
+    float opacity = 1.0f;
+    if (!reader.readOpacity(opacity, error)) {
+      refusal = {path, entry + ": " + error};
+      return false;
+    }
+    scene.view.models.back()->setOpacity(opacity);
+  }
+  return true;
+}
+
+} // namespace
+
+InputKind inputKindOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return InputKind::TeachingDirectory;
+  const std::string lower = lowerCase(path);
+  if (endsWith(lower, ".orn")) return InputKind::Orn;
+  if (endsWith(lower, ".wrl")) return InputKind::Vrml;
+  return InputKind::Network;
+}
+
+bool loadInputs(const std::vector<std::string>& inputs, Scene& scene, Refusal& refusal) {
+  ReaderConsole console;
+  for (const std::string& input : inputs) {
+    bool loaded = false;
+    switch (inputKindOf(input)) {
+    case InputKind::TeachingDirectory: loaded = loadTeachingSet(scene, console, input, refusal); break;
+    case InputKind::Orn: loaded = addSurface(scene, console, input, false, refusal); break;
+    case InputKind::Vrml: loaded = addSurface(scene, console, input, true, refusal); break;
+    case InputKind::Network: loaded = loadNetwork(scene, console, input, refusal); break;
+    }
+    if (!loaded) return false;
+  }
+  return true;
+}
+
+bool loadTeachingVolume(Scene& scene, Refusal& refusal) {
+  const std::string path = scene.teachingDirectory + "/" + teaching_set::kSectionFileName;
+  uint64_t size = 0;
+  std::string error;
+  std::FILE* file = openRegularFile(path.c_str(), size, error);
+  if (!file) {
+    refusal = {path, error};
+    return false;
+  }
+  std::fclose(file);
+  if (size < teaching_set::kSectionBytes) {
+    refusal = {path, "holds " + std::to_string(size) + " bytes; the section volume needs " +
+                         std::to_string(teaching_set::kSectionBytes)};
+    return false;
+  }
+  ReaderConsole console;
+  const std::size_t postsBefore = console.postCount();
+  if (readTeachingSections(scene.view, path) == -1) {
+    refusal = {path, console.reasonFor(path, postsBefore)};
+    return false;
+  }
+  return true;
+}
+
+std::vector<int> modelsNamed(const Scene& scene, const std::string& name) {
+  const std::string wanted = lowerCase(name);
+  std::vector<int> found;
+  for (std::size_t i = 0; i < scene.names.size(); ++i)
+    if (std::find(scene.names[i].begin(), scene.names[i].end(), wanted) != scene.names[i].end())
+      found.push_back(static_cast<int>(i));
+  return found;
+}
+
+} // namespace render
