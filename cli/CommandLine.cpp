@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace cli {
 
@@ -17,7 +17,7 @@ int answerArguments(ParseResult result, const char* program, const std::string& 
     std::fprintf(out, "%s %s\n", program, kProgramVersion);
     return kExitDone;
   case ParseResult::Usage:
-    std::fprintf(err, "%s: %s\nTry '%s --help'.\n", program, error.c_str(), program);
+    std::fprintf(err, "%s: %s (see %s --help)\n", program, error.c_str(), program);
     return kExitUsage;
   case ParseResult::Run:
     break;
@@ -51,10 +51,11 @@ bool ArgumentReader::value(std::string& out) {
 }
 
 bool parseNumber(const std::string& text, double& value) {
-  if (text.empty() || text.size() > 64) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value);
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+  return error == std::errc() && end == last && first != last && std::isfinite(value);
 }
 
 bool parseTriple(const std::string& text, double out[3]) {

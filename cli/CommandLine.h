@@ -7,7 +7,7 @@
 
 namespace cli {
 
-constexpr const char* kProgramVersion = "1.0.0";
+constexpr const char* kProgramVersion = VIEWER_VERSION; // the project's version
 
 enum ExitCode { kExitDone = 0, kExitRefused = 1, kExitUsage = 2 };
 
@@ -39,7 +39,8 @@ private:
   std::string inline_;
 };
 
-// A number for an option: the whole text, finite.
+// A number for an option: the whole text, finite, read the same in every
+// locale.
 bool parseNumber(const std::string& text, double& value);
 // "X,Y,Z": three finite numbers.
 bool parseTriple(const std::string& text, double out[3]);

@@ -8,10 +8,6 @@
 #include <cstring>
 #include <sstream>
 
-#ifndef ORN_RENDER_VERSION
-#define ORN_RENDER_VERSION "unknown"
-#endif
-
 namespace render {
 
 namespace {
@@ -194,10 +190,13 @@ const ValueOption kValueOptions[] = {
 
 } // namespace
 
-Command parseArguments(int argc, const char* const* argv, RenderOptions& options, std::string& message) {
+cli::ParseResult parseArguments(int argc, const char* const* argv, RenderOptions& options,
+                                std::string& message) {
+  using cli::ParseResult;
+  cli::ArgumentReader args(argc, argv);
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+  while (!args.done()) {
+    const std::string argument = args.take();
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
       options.inputs.push_back(argument);
       continue;
@@ -206,56 +205,41 @@ Command parseArguments(int argc, const char* const* argv, RenderOptions& options
       optionsEnded = true;
       continue;
     }
-    if (argument == "-h" || argument == "--help") return Command::Help;
-    if (argument == "--version") return Command::Version;
+    if (argument == "-h" || argument == "--help") return ParseResult::Help;
+    if (argument == "--version") return ParseResult::Version;
     if (argument == "--clip") {
       options.clip = true;
       continue;
     }
-
-    // "-o FILE", "--name VALUE" or "--name=VALUE".
-    std::string name = argument, value;
-    bool inlineValue = false;
-    if (argument == "-o") {
-      name = "--output";
-    } else if (argument.rfind("--", 0) == 0) {
-      const std::size_t equals = argument.find('=');
-      if (equals != std::string::npos) {
-        name = argument.substr(0, equals);
-        value = argument.substr(equals + 1);
-        inlineValue = true;
-      }
-    }
+    const std::string name = argument == "-o" ? "--output" : argument;
     const ValueOption* option = nullptr;
     for (const ValueOption& candidate : kValueOptions)
       if (name == candidate.name) option = &candidate;
     if (!option) {
       message = "unknown option " + argument;
-      return Command::Usage;
+      return ParseResult::Usage;
     }
-    if (!inlineValue) {
-      if (i + 1 >= argc) {
-        message = name + " needs a value";
-        return Command::Usage;
-      }
-      value = argv[++i];
+    std::string value;
+    if (!args.value(value)) {
+      message = name + " needs a value";
+      return ParseResult::Usage;
     }
-    if (!option->apply(value, options, message)) return Command::Usage;
+    if (!option->apply(value, options, message)) return ParseResult::Usage;
   }
 
   if (options.inputs.empty()) {
     message = "no input given: a teaching-model directory, .orn or .wrl files, or a network file";
-    return Command::Usage;
+    return cli::ParseResult::Usage;
   }
   if (options.output.empty()) {
     message = "no output given: -o OUT.png";
-    return Command::Usage;
+    return cli::ParseResult::Usage;
   }
   if (options.clip && !options.sectionsGiven) {
     message = "--clip cuts at the section planes: give them with --sections";
-    return Command::Usage;
+    return cli::ParseResult::Usage;
   }
-  return Command::Render;
+  return cli::ParseResult::Run;
 }
 
 std::string helpText() {
@@ -316,7 +300,5 @@ std::string helpText() {
          "stderr says why; no picture is left behind); 2 wrong usage.\n";
   return out.str();
 }
-
-std::string versionText() { return std::string("orn-render ") + ORN_RENDER_VERSION + "\n"; }
 
 } // namespace render

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of orn-render: what to draw, from where, and into which
 // file. Parsing only; nothing is read or drawn here.
+#include "CommandLine.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,16 +38,13 @@ struct RenderOptions {
   int tileLimit = 0;
 };
 
-enum class Command { Render, Help, Version, Usage };
-
 // Parses argv[1 …]: inputs, -o/--output, long options with "=" or a space.
 // Usage means wrong usage: `message` then says what is wrong, in one line.
 // Checks everything that needs no file: numbers, ranges, the picture size,
 // that an output and at least one input are given, that --clip comes with
 // --sections.
-Command parseArguments(int argc, const char* const* argv, RenderOptions& options, std::string& message);
+cli::ParseResult parseArguments(int argc, const char* const* argv, RenderOptions& options, std::string& message);
 
 std::string helpText();
-std::string versionText();
 
 } // namespace render

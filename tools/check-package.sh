@@ -15,15 +15,11 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.lo
 deb=$(ls "$work"/out/*.deb)
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libfltk1.3 libosmesa6 libpng16-16 libglu1; do
+for library in libfltk1.3 libosmesa6 libpng16-16 libglu1 libassimp libcoin; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 
-programs=(surface_viewer orn-render make_teaching_model inner-ear-viewer)
-# Programs built by other parts of the project are packaged when built.
-for optional in orn-convert make-teaching-set; do
-  [ -n "$(find "$build" -name "$optional" -type f -perm -u+x -print -quit)" ] && programs+=("$optional")
-done
+programs=(surface_viewer orn-render orn-convert make-teaching-set make_teaching_model inner-ear-viewer)
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in "${programs[@]/#/./usr/bin/}" \
     ./usr/share/inner-ear-viewer/help.html ./usr/share/inner-ear-viewer/about.html \

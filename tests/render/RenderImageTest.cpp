@@ -72,7 +72,7 @@ render::Image draw(const std::vector<std::string>& arguments, const std::string&
   render::RenderOptions options;
   std::string message;
   EXPECT_EQ(render::parseArguments(static_cast<int>(argv.size()), argv.data(), options, message),
-            render::Command::Render)
+            cli::ParseResult::Run)
       << message;
   options.tileLimit = tileLimit;
   std::ostringstream err;
