@@ -2,9 +2,11 @@
 // Pictures as PNG files through libpng. A picture is written to a new file
 // beside its target and renamed over it only when complete, so a failure
 // never leaves part of a picture under the target's name.
+#include "AtomicFile.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace render {
@@ -29,7 +31,6 @@ bool readPngFile(const std::string& path, Image& image, std::string& error);
 class PictureBatch {
 public:
   PictureBatch() = default;
-  ~PictureBatch();
   PictureBatch(const PictureBatch&) = delete;
   PictureBatch& operator=(const PictureBatch&) = delete;
 
@@ -39,7 +40,7 @@ public:
   bool commit(std::string& failedTarget, std::string& error);
 
 private:
-  std::vector<std::pair<std::string, std::string>> pending_; // temporary, target
+  std::vector<std::unique_ptr<AtomicFile>> pending_;
 };
 
 // One picture, as a batch of one.

@@ -113,7 +113,7 @@ private:
 
 // A path the readers will be given must open as a regular file; this says
 // why not in the system's own words before any reader runs.
-bool opens(const std::string& path, Refusal& refusal) {
+bool opens(const std::string& path, Refusal& refusal, uint64_t* sizeOut = nullptr) {
   uint64_t size = 0;
   std::string error;
   std::FILE* file = openRegularFile(path.c_str(), size, error);
@@ -122,6 +122,7 @@ bool opens(const std::string& path, Refusal& refusal) {
     return false;
   }
   std::fclose(file);
+  if (sizeOut) *sizeOut = size;
   return true;
 }
 
@@ -217,13 +218,7 @@ bool loadInputs(const std::vector<std::string>& inputs, Scene& scene, Refusal& r
 bool loadTeachingVolume(Scene& scene, Refusal& refusal) {
   const std::string path = scene.teachingDirectory + "/" + teaching_set::kSectionFileName;
   uint64_t size = 0;
-  std::string error;
-  std::FILE* file = openRegularFile(path.c_str(), size, error);
-  if (!file) {
-    refusal = {path, error};
-    return false;
-  }
-  std::fclose(file);
+  if (!opens(path, refusal, &size)) return false;
   if (size < teaching_set::kSectionBytes) {
     refusal = {path, "holds " + std::to_string(size) + " bytes; the section volume needs " +
                          std::to_string(teaching_set::kSectionBytes)};

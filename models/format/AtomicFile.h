@@ -19,6 +19,8 @@ public:
   // the umask, like an ordinary new file). False with `error` set when it
   // cannot be made (the target's directory is missing or not writable).
   bool open(const std::string& target, std::string& error);
+  // The path the file goes to once committed.
+  const std::string& target() const { return target_; }
   // The stream to write to; null before open() or after commit().
   std::FILE* stream() const { return file_; }
   // Closes the temporary file and renames it over the target. False with
