@@ -1,0 +1,69 @@
+#include "VertexRecord.h"
+
+#include <cmath>
+
+namespace {
+
+// The unit normal of (i0, i1, i2); false for a triangle that adds nothing.
+inline bool faceNormal(const VertexRecord* records, size_t count, uint32_t i0, uint32_t i1, uint32_t i2,
+                       float n[3]) {
+  if (i0 >= count || i1 >= count || i2 >= count) return false;
+  const float* A = records[i0].position;
+  const float* B = records[i1].position;
+  const float* C = records[i2].position;
+  float nx = (B[1] - A[1]) * (C[2] - B[2]) - (B[2] - A[2]) * (C[1] - B[1]);
+  float ny = (B[2] - A[2]) * (C[0] - B[0]) - (B[0] - A[0]) * (C[2] - B[2]);
+  float nz = (B[0] - A[0]) * (C[1] - B[1]) - (B[1] - A[1]) * (C[0] - B[0]);
+  float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  // Degenerate (zero area), or so large or broken that the length is not a
+  // finite positive number: skipped, so no NaN reaches the normals.
+  if (!(length > 0.0f) || !std::isfinite(length)) return false;
+  n[0] = nx / length;
+  n[1] = ny / length;
+  n[2] = nz / length;
+  return true;
+}
+
+inline void add(VertexRecord& record, const float n[3]) {
+  record.normal[0] += n[0];
+  record.normal[1] += n[1];
+  record.normal[2] += n[2];
+}
+
+} // namespace
+
+void addFaceNormal(VertexRecord* records, size_t count, uint32_t i0, uint32_t i1, uint32_t i2) {
+  float n[3];
+  if (!faceNormal(records, count, i0, i1, i2, n)) return;
+  add(records[i0], n);
+  add(records[i1], n);
+  add(records[i2], n);
+}
+
+void addFaceNormalWithin(VertexRecord* records, size_t count, uint32_t i0, uint32_t i1, uint32_t i2,
+                         uint32_t first, uint32_t last) {
+  const bool in0 = i0 >= first && i0 < last, in1 = i1 >= first && i1 < last, in2 = i2 >= first && i2 < last;
+  if (!(in0 || in1 || in2)) return;
+  float n[3];
+  if (!faceNormal(records, count, i0, i1, i2, n)) return;
+  if (in0) add(records[i0], n);
+  if (in1) add(records[i1], n);
+  if (in2) add(records[i2], n);
+}
+
+void finishNormal(VertexRecord& record) {
+  float* normal = record.normal;
+  float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+  if (length > 0.0f && std::isfinite(length)) {
+    const float s = 1.0f / length;
+    if (std::isfinite(s)) {
+      for (int a = 0; a < 3; ++a) normal[a] *= s;
+    } else { // a subnormal length: 1 / length overflows, dividing does not
+      for (int a = 0; a < 3; ++a) normal[a] /= length;
+    }
+  } else {
+    // Zero (only degenerate triangles, or none): stays zero, never NaN.
+    for (int a = 0; a < 3; ++a) normal[a] = 0.0f;
+  }
+  for (int a = 0; a < 3; ++a) record.inwardNormal[a] = normal[a] == 0.0f ? 0.0f : -normal[a];
+}
