@@ -1,9 +1,11 @@
 // VRML reader throughput: SurfaceModel::readVrml on generated subset files of
-// about 10k, 100k and 1M triangles, against the baseline of only reading the
-// same bytes into memory. Prints MB/s per benchmark and, at the end, how many
-// times slower than the plain read each reader run is.
+// about 10k, 100k and 1M triangles (a torus in four colour bands), against
+// the baseline of only reading the same bytes into memory. Prints bytes/s
+// (wall clock: the reader uses two threads) per benchmark and, at the end,
+// how many times the plain read each reader run takes.
 //
 //   cmake --build build --target bench_vrml && build/bench/bench_vrml
+//   build/bench/bench_vrml --write-torus FILE [TRIANGLES]   only write a file
 //
 // See docs/perf/vrml.md for figures.
 #include "FileBytes.h"
@@ -135,7 +137,8 @@ void BM_ReadBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
-// The parser alone, on bytes already in memory.
+// The sequential parser alone, on bytes already in memory (no normals, no
+// reverse orders).
 void BM_ParseVrml(benchmark::State& state) {
   const std::string& path = files().get(static_cast<int>(state.range(0)));
   std::string bytes, error;
@@ -161,9 +164,29 @@ void BM_ReadVrml(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(state.range(0));
 }
 
-BENCHMARK(BM_ReadBytes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseVrml)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadVrml)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// The same load (loadVrml) on one thread, beside the two-thread one: what the
+// second thread brings.
+void BM_LoadVrmlOneThread(benchmark::State& state) {
+  const std::string& path = files().get(static_cast<int>(state.range(0)));
+  VrmlLoadOptions options;
+  options.threads = 1;
+  for (auto _ : state) {
+    uint64_t size = 0;
+    std::string error;
+    const int fd = openRegularFd(path.c_str(), size, error);
+    FileSource source(fd, size);
+    VrmlMesh mesh = loadVrml(source, options);
+    ::close(fd);
+    if (mesh.result != 1) state.SkipWithError("loadVrml failed");
+    benchmark::DoNotOptimize(mesh.records.data());
+  }
+  state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+BENCHMARK(BM_ReadBytes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseVrml)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadVrml)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadVrmlOneThread)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Console output as usual, then one line per size: reader time / read time
 // (wall-clock; the median when --benchmark_repetitions asks for several).
@@ -185,10 +208,15 @@ public:
   void Finalize() override {
     ConsoleReporter::Finalize();
     auto& base = times_["BM_ReadBytes"];
-    for (const char* name : {"BM_ParseVrml", "BM_ReadVrml"})
+    for (const char* name : {"BM_ParseVrml", "BM_ReadVrml", "BM_LoadVrmlOneThread"})
       for (const auto& [args, time] : times_[name])
         if (base.count(args) && base[args] > 0)
           std::printf("ratio %s/%s to BM_ReadBytes/%s: %.1f\n", name, args.c_str(), args.c_str(), time / base[args]);
+    auto& one = times_["BM_LoadVrmlOneThread"];
+    for (const auto& [args, time] : times_["BM_ReadVrml"])
+      if (one.count(args) && time > 0)
+        std::printf("ratio BM_LoadVrmlOneThread/%s to BM_ReadVrml/%s (one thread / two): %.2f\n", args.c_str(),
+                    args.c_str(), one[args] / time);
   }
 
 private:

@@ -37,23 +37,6 @@ using vrml_detail::kCharClass;
 using vrml_detail::kBracket;
 using vrml_detail::Parser;
 
-#ifdef VRML_TRACE
-#include <chrono>
-#include <cstdio>
-static double traceMs() {
-  static auto t0 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-#include <ctime>
-static double threadMs() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-#define TRACE(...) std::fprintf(stderr, "%8.2f ms cpu %7.2f ", traceMs(), threadMs()), std::fprintf(stderr, __VA_ARGS__)
-#else
-#define TRACE(...) (void)0
-#endif
 
 namespace {
 
@@ -280,10 +263,8 @@ void secondThread(ByteSource& source, size_t bufferBytes, uint64_t splitFrom, ui
     // Every coordinate takes at least two bytes: room for that many vertices
     // is reserved (address space only until it is written).
     const size_t mostVertices = static_cast<size_t>((pointsEnd - pointsAt) / 2 + 1) / 3 + 1;
-    TRACE("T1 points start\n");
     pointsOk = parser.readPoints(std::min<size_t>(mostVertices, INT32_MAX)) && !c.readFailed() &&
                c.offsetOf(c.p) == pointsEnd && parser.checkVertexCount();
-    TRACE("T1 points done %d\n", pointsOk);
     if (!pointsOk) {
       shared.giveUp();
       return;
@@ -311,9 +292,7 @@ void secondThread(ByteSource& source, size_t bufferBytes, uint64_t splitFrom, ui
     }
     shared.changed.notify_all();
     if (start == Parser::IndexSplit::kNone) return;
-    TRACE("T1 proposes %llu (from %llu)\n", (unsigned long long)start, (unsigned long long)from);
     readTail(source, bufferBytes, start, static_cast<size_t>(8 * triangles), shared, tail);
-    TRACE("T1 tail done %zu tokens usable %d\n", tail.values.size(), tail.usable);
   } catch (...) {  // out of memory: nothing may leave the thread
     pointsOk = false;
     tail.usable = false;
@@ -370,7 +349,6 @@ bool joinTail(VrmlMesh& mesh, const Parser::Stop& stop, const TailTokens& tail, 
 // file is of a shape the split cannot take).
 bool loadInParallel(ByteSource& source, size_t bufferBytes, const VrmlLoadOptions& options, VrmlMesh& mesh,
                     VrmlLoadTrace& trace) {
-  TRACE("T0 start\n");
   Cursor c(source, 0, bufferBytes);
   Parser parser(c, mesh);
   if (!parser.readHeader()) return false;
@@ -385,7 +363,6 @@ bool loadInParallel(ByteSource& source, size_t bufferBytes, const VrmlLoadOption
   c.p = tokenEnd;
   const uint64_t pointsEnd = c.offsetOf(tokenEnd);
 
-  TRACE("T0 found points end\n");
   Shared shared;
   VrmlMesh points;
   bool pointsOk = false;
@@ -421,13 +398,11 @@ bool loadInParallel(ByteSource& source, size_t bufferBytes, const VrmlLoadOption
         shared.totalTriangles = parser.totalTriangles();
       }
       shared.changed.notify_all();
-      TRACE("T0 colours done\n");
       if (options.waitForSplit) {
         std::unique_lock<std::mutex> lock(shared.mutex);
         shared.changed.wait(lock, [&] { return shared.proposed || shared.gaveUp; });
       }
       ok = parser.readIndices(&shared.split, options.splitCheckEvery, options.splitMargin);
-      TRACE("T0 indices done stopped %d at %lld\n", parser.stop().stopped, (long long)parser.stop().triangle);
     }
   } catch (const std::bad_alloc&) {
     ok = false;
@@ -435,7 +410,6 @@ bool loadInParallel(ByteSource& source, size_t bufferBytes, const VrmlLoadOption
   if (!ok || c.readFailed()) return false;
   if (!parser.stop().stopped) shared.split.state.store(-1, std::memory_order_release);
   second.join();
-  TRACE("joined\n");
   if (!pointsOk) return false;
 
   // The vertices and the first console line come from the second thread.
@@ -457,11 +431,9 @@ bool loadInParallel(ByteSource& source, size_t bufferBytes, const VrmlLoadOption
     if (!joined) return false;
     trace.split = true;
   }
-  TRACE("tail joined\n");
   tail = TailTokens();
   parser.finish();
   finishMesh(mesh, true);
-  TRACE("finished\n");
   return true;
 }
 
