@@ -94,80 +94,7 @@ bool Cursor::find(char byte) {
 
 // ---- numbers -------------------------------------------------------------------
 
-namespace {
-
-// Exact powers of ten in single precision (10^10 is the largest that is).
-constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
-// The plain decimals exporters write ("-2.699972", "0.8", "17"): an optional
-// "-", digits, an optional "." and digits, nothing else of the number (no
-// exponent). With at most 7 digits the digits form an integer m < 2^24 and
-// there are at most 7 after the point, so m and 10^k are exact floats and
-// their quotient, one IEEE division, is the correctly rounded value, which is
-// what from_chars gives. False (value untouched) for anything else.
-inline const char* plainDecimal(const char* b, const char* e, float& value) {
-  const char* q = b;
-  bool negative = false;
-  if (q != e && *q == '-') {
-    negative = true;
-    ++q;
-  }
-  uint32_t m = 0;
-  int digits = 0;
-  int fraction = 0;
-  const char* start = q;
-  while (q != e && static_cast<unsigned char>(*q - '0') < 10 && digits < 8) {
-    m = m * 10 + static_cast<uint32_t>(*q - '0');
-    ++q;
-    ++digits;
-  }
-  if (q != e && *q == '.') {
-    ++q;
-    const char* fractionStart = q;
-    while (q != e && static_cast<unsigned char>(*q - '0') < 10 && digits < 8) {
-      m = m * 10 + static_cast<uint32_t>(*q - '0');
-      ++q;
-      ++digits;
-    }
-    fraction = static_cast<int>(q - fractionStart);
-  }
-  if (digits == 0 || digits > 7 || q == start) return nullptr;
-  // What follows must not continue the number as from_chars reads it.
-  if (q != e && (*q == 'e' || *q == 'E' || static_cast<unsigned char>(*q - '0') < 10)) return nullptr;
-  float v = static_cast<float>(m) / kPowersOfTen[fraction];
-  value = negative ? -v : v;
-  return q;
-}
-
-} // namespace
-
-// The same for the quick loops, a word at a time: at least 24 bytes from q
-// must be readable. Same digits, same quotient, so the same value.
-const char* readPlainDecimalQuick(const char* q, float& value) {
-  static constexpr uint32_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  const bool negative = *q == '-';
-  q += negative;
-  uint32_t whole = 0;
-  const int wholeDigits = leadingDigits(q, whole);
-  if (wholeDigits == 8) return nullptr;
-  q += wholeDigits;
-  uint32_t fraction = 0;
-  int fractionDigits = 0;
-  if (*q == '.') {
-    ++q;
-    fractionDigits = leadingDigits(q, fraction);
-    if (fractionDigits == 8) return nullptr;
-    q += fractionDigits;
-  }
-  const int digits = wholeDigits + fractionDigits;
-  if (digits == 0 || digits > 7 || *q == 'e' || *q == 'E') return nullptr;
-  const float v = static_cast<float>(whole * kScale[fractionDigits] + fraction) / kPowersOfTen[fractionDigits];
-  value = negative ? -v : v;
-  return q;
-}
-
 bool readFloat(const char* b, const char* e, float& value) {
-  if (plainDecimal(b, e, value)) return true;
   if (e - b >= 2 && *b == '+' && b[1] != '-' && b[1] != '+') ++b;
   auto [ptr, ec] = std::from_chars(b, e, value);
   if (ec == std::errc()) return true;
@@ -358,10 +285,10 @@ bool Parser::readHeader() {
 // vertices as they come: the first sets both corners, later a coordinate
 // lowers the minimum, or else raises the maximum.
 inline void Parser::addCoordinate(float value) {
-  const int axis = static_cast<int>(coordinates_ % 3);
-  pending_[axis] = value;
+  pending_[axis_] = value;
   ++coordinates_;
-  if (axis != 2) return;
+  if (++axis_ != 3) return;
+  axis_ = 0;
   // Beyond 32-bit vertex counts the file is refused (checkVertexCount): stop
   // storing, keep counting.
   if (coordinates_ / 3 > static_cast<int64_t>(std::numeric_limits<int32_t>::max())) return;

@@ -117,12 +117,7 @@ struct Token {
 // zero. False if the range does not start with a number.
 bool readFloat(const char* b, const char* e, float& value);
 
-// The plain decimals exporters write ("-2.699972", "0.8", "17": an optional
-// "-", at most 7 digits with an optional "." among or after them, no
-// exponent), read exactly as readFloat reads them. Returns where the number
-// ends, with its value; null for anything else. At least 24 bytes from q
-// must be readable.
-const char* readPlainDecimalQuick(const char* q, float& value);
+
 
 // An index token's number, read as the C library's strtoll reads its leading
 // part, minus the white space: an optional "+" (before a digit) or "-", then
@@ -141,7 +136,7 @@ inline const char* quickSafe(const char* end) { return end - kQuickReach; }
 
 // Skips white space from q; returns the first other byte, or `safe` (the
 // caller then stops).
-inline const char* skipSpaceQuick(const char* q, const char* safe) {
+[[gnu::always_inline]] inline const char* skipSpaceQuick(const char* q, const char* safe) {
   if (*q == ' ' && !isSpace(q[1])) return q + 1;  // the common single blank
   while (q < safe && isSpace(*q)) ++q;
   return q;
@@ -151,7 +146,7 @@ inline const char* skipSpaceQuick(const char* q, const char* safe) {
 // before `limit`; else null (the token is too long, or holds a "]" when
 // `stopAtBracket`).
 template <bool stopAtBracket>
-inline const char* tokenEndQuick(const char* q, const char* limit) {
+[[gnu::always_inline]] inline const char* tokenEndQuick(const char* q, const char* limit) {
   for (; q != limit; ++q) {
     const unsigned char kind = kCharClass[static_cast<unsigned char>(*q)];
     if (kind == 0) continue;
@@ -166,7 +161,7 @@ inline const char* tokenEndQuick(const char* q, const char* limit) {
 // Eight bytes are looked at together (little-endian words): a byte is a digit
 // if it minus '0' is below 10; borrows and carries only run towards later
 // bytes, which are past the first non-digit and do not count.
-inline int leadingDigits(const char* p, uint32_t& value) {
+[[gnu::always_inline]] inline int leadingDigits(const char* p, uint32_t& value) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   uint64_t x;
   std::memcpy(&x, p, 8);
@@ -190,6 +185,38 @@ inline int leadingDigits(const char* p, uint32_t& value) {
   value = v;
   return n;
 #endif
+}
+
+// The plain decimals exporters write ("-2.699972", "0.8", "17": an optional
+// "-", at most 7 digits with an optional "." among or after them, no
+// exponent), read exactly as readFloat reads them: the digits form an integer
+// m < 2^24 and there are k <= 7 after the point, so m and 10^k are exact
+// floats and their quotient, one IEEE division, is the correctly rounded
+// value, which is what from_chars gives. Returns where the number ends, with
+// its value; null for anything else. At least 24 bytes from q must be
+// readable (a word at a time).
+[[gnu::always_inline]] inline const char* readPlainDecimalQuick(const char* q, float& value) {
+  static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+  static constexpr uint32_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  const bool negative = *q == '-';
+  q += negative;
+  uint32_t whole = 0;
+  const int wholeDigits = leadingDigits(q, whole);
+  if (wholeDigits == 8) return nullptr;
+  q += wholeDigits;
+  uint32_t fraction = 0;
+  int fractionDigits = 0;
+  if (*q == '.') {
+    ++q;
+    fractionDigits = leadingDigits(q, fraction);
+    if (fractionDigits == 8) return nullptr;
+    q += fractionDigits;
+  }
+  const int digits = wholeDigits + fractionDigits;
+  if (digits == 0 || digits > 7 || *q == 'e' || *q == 'E') return nullptr;
+  const float v = static_cast<float>(whole * kScale[fractionDigits] + fraction) / kPowersOfTen[fractionDigits];
+  value = negative ? -v : v;
+  return q;
 }
 
 // The common index token: 1 to 9 digits (no sign), then anything but a digit.
@@ -292,6 +319,7 @@ private:
   Cursor& c_;
   VrmlMesh& out_;
   int64_t coordinates_ = 0;
+  int axis_ = 0;  // of the next coordinate
   float pending_[3] = {};
   int64_t totalTriangles_ = 0;
   int64_t triangleRead_ = 0;
