@@ -141,7 +141,7 @@ bool contains(std::string_view line, std::string_view what) { return line.find(w
 // The longest colour entry pair (three numbers used, three ignored, with the
 // white space between them) that is compared as bytes with the one before.
 constexpr size_t kMaxSpan = 160;
-static_assert(kMaxSpan + 1 <= kLookahead, "a span and its next character fit the look-ahead");
+static_assert(kMaxSpan + 1 <= kQuickWindow, "a span and its next character fit the look-ahead");
 
 } // namespace
 
@@ -405,7 +405,7 @@ bool Parser::readColours() {
   int64_t total = 0;
   bool first = true;
   // The last entry pair read in full: its bytes from the first number to the
-  // end of the third ignored token, and the line ends among them.
+  // end of the third ignored token.
   char span[kMaxSpan];
   size_t spanLength = 0;  // 0: none to compare with
   uint64_t spanStart = 0;

@@ -34,9 +34,7 @@ using vrml_detail::Cursor;
 using vrml_detail::IndexNumber;
 using vrml_detail::isSpace;
 using vrml_detail::kCharClass;
-using vrml_detail::kBracket;
 using vrml_detail::Parser;
-
 
 namespace {
 
@@ -185,7 +183,6 @@ bool readTailQuick(Cursor& c, std::vector<uint32_t>& values, size_t cap) {
   if (static_cast<size_t>(c.end - c.p) < vrml_detail::kQuickWindow) return false;
   const char* safe = vrml_detail::quickSafe(c.end);
   const char* q = c.p;
-  // Stop with room for the slow way's look at the token after the last.
   for (size_t n = values.size(); n < cap; ++n) {
     const char* start = vrml_detail::skipSpaceQuick(q, safe);
     if (start >= safe) break;

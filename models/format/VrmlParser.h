@@ -34,12 +34,9 @@ inline constexpr CharClassTable kCharClass{};
 
 inline bool isSpace(char c) { return kCharClass[static_cast<unsigned char>(c)] & kSpace; }
 
-// The most any step looks ahead of the cursor: a token of 255 characters and
-// the character after it, a line of 255 characters and its "\r\n", or a
-// repeated colour entry (kMaxSpan).
-constexpr size_t kLookahead = 512;
-// The quick loops run while at least this much is in the window, and stop a
-// token's reach (256 bytes) before its end.
+// The most any step looks ahead of the cursor (a token of 255 characters and
+// the character after it, a line and its "\r\n", a repeated colour entry are
+// all shorter): the quick loops run while this much is in the window.
 constexpr size_t kQuickWindow = 1024;
 
 // A window [p, end) on the bytes being parsed. Over bytes in memory it is the
@@ -116,8 +113,6 @@ struct Token {
 // after the number are ignored. Overflow reads as infinity, underflow as
 // zero. False if the range does not start with a number.
 bool readFloat(const char* b, const char* e, float& value);
-
-
 
 // An index token's number, read as the C library's strtoll reads its leading
 // part, minus the white space: an optional "+" (before a digit) or "-", then
@@ -246,7 +241,8 @@ class Parser {
 public:
   Parser(Cursor& cursor, VrmlMesh& out) : c_(cursor), out_(out) {}
 
-  // Steps 1 to 6 and 8 to 15, in order, on one thread.
+  // The whole parse, in order, on one thread: everything but the normals
+  // and the reverse orders.
   void run();
 
   // Steps 1 to 3: header and lines 2 to 5 ("point ["); the cursor is left at
@@ -265,9 +261,9 @@ public:
   // Step 11: the rest of the "]" line, three lines, and "coordIndex [".
   bool readIndexOpener();
   // Step 12 without the normals: the index list into the forward lists.
-  // `split`, if given, lets a second thread take the list's tail (VrmlLoad.cpp).
-  // `split`, if given, is looked at every `checkEvery` triangles; a proposal
-  // is accepted if it lies at least `margin` bytes ahead.
+  // `split`, if given, lets a second thread take the list's tail
+  // (VrmlLoad.cpp): it is looked at every `checkEvery` triangles, and a
+  // proposal is accepted if it lies at least `margin` bytes ahead.
   class IndexSplit;
   bool readIndices(IndexSplit* split = nullptr, int checkEvery = 512, uint64_t margin = 64u << 10);
   // Step 15 (console lines only) and success.
