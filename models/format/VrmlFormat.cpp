@@ -628,19 +628,17 @@ bool Parser::readIndices(IndexSplit* split, int checkEvery, uint64_t margin) {
   out_.forward.resize(static_cast<size_t>(out_.groupCount));
   // Every triangle needs eight tokens of at least two bytes each, so the
   // bytes left bound what can come. When the counts fit, the lists get their
-  // final size at once; otherwise the file is too short for them and will be
-  // refused, and the lists only grow with what is there.
+  // final capacity at once (and are filled in order, without being cleared
+  // first); otherwise the file is too short for them and will be refused, and
+  // the lists only grow with what is there.
   const uint64_t left = c_.size() - std::min(c_.size(), c_.offsetOf(c_.p));
   const uint64_t possible = left / 16 + 1;
   exactLists_ = static_cast<uint64_t>(totalTriangles_) <= possible;
   std::vector<uint32_t>& whole = out_.forward.back();
-  if (exactLists_) {
-    whole.resize(3 * static_cast<size_t>(totalTriangles_));
+  whole.reserve(3 * static_cast<size_t>(std::min<uint64_t>(possible, static_cast<uint64_t>(totalTriangles_))));
+  if (exactLists_)
     for (int g = 0; g < coloured; ++g)
-      out_.forward[static_cast<size_t>(g)].resize(3 * static_cast<size_t>(out_.triangleCounts[static_cast<size_t>(g)]));
-  } else {
-    whole.reserve(3 * static_cast<size_t>(possible));
-  }
+      out_.forward[static_cast<size_t>(g)].reserve(3 * static_cast<size_t>(out_.triangleCounts[static_cast<size_t>(g)]));
   checkEvery = std::max(checkEvery, 1);
   int untilPoll = checkEvery;
   uint64_t stopAt = IndexSplit::kNone;  // an accepted proposal
@@ -669,13 +667,8 @@ bool Parser::readIndices(IndexSplit* split, int checkEvery, uint64_t margin) {
           return false;
         }
       }
-      if (exactLists_) {
-        std::memcpy(&group[3 * static_cast<size_t>(i)], face, 3 * sizeof(uint32_t));
-        std::memcpy(&whole[3 * static_cast<size_t>(triangleRead_)], face + 3, 3 * sizeof(uint32_t));
-      } else {
-        group.insert(group.end(), face, face + 3);
-        whole.insert(whole.end(), face + 3, face + 6);
-      }
+      appendTriangle(group, face);
+      appendTriangle(whole, face + 3);
       ++triangleRead_;
     }
   }

@@ -66,14 +66,11 @@ void addNormals(VrmlMesh& mesh, uint32_t first, uint32_t last) {
 
 std::vector<uint32_t> reversed(const std::vector<uint32_t>& forward) {
   const size_t triangles = forward.size() / 3;
-  std::vector<uint32_t> reverse(triangles * 3);
-  const uint32_t* from = forward.data() + 3 * triangles;
-  uint32_t* to = reverse.data();
-  for (size_t t = 0; t < triangles; ++t, to += 3) {
+  std::vector<uint32_t> reverse;
+  reverse.reserve(3 * triangles);
+  for (const uint32_t* from = forward.data() + 3 * triangles; from != forward.data();) {
     from -= 3;
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
+    vrml_detail::appendTriangle(reverse, from);
   }
   return reverse;
 }
@@ -297,22 +294,19 @@ void secondThread(ByteSource& source, size_t bufferBytes, uint64_t splitFrom, ui
   }
 }
 
-// Writes the triangles from `stop` on, read by the second thread, into the
-// forward lists (which have their final size). False if its tokens do not
-// reach the last triangle or hold a value that is not an index of the mesh.
+// Appends the triangles from `stop` on, read by the second thread, to the
+// forward lists. False if its tokens do not reach the last triangle or hold a
+// value that is not an index of the mesh.
 bool joinTail(VrmlMesh& mesh, const Parser::Stop& stop, const TailTokens& tail, int64_t totalTriangles) {
   const uint64_t needed =
       static_cast<uint64_t>(8 - stop.token) + 8 * static_cast<uint64_t>(totalTriangles - 1 - stop.triangle);
   if (!tail.usable || tail.values.size() < needed) return false;
   const uint32_t limit = static_cast<uint32_t>(mesh.vertexCount);
-  uint32_t* whole = mesh.forward.back().data();
-  // The group of the stop triangle, and where in it the triangle goes.
+  std::vector<uint32_t>& whole = mesh.forward.back();
+  // The group of the stop triangle.
   int g = 0;
-  int64_t groupStart = 0;
-  while (groupStart + mesh.triangleCounts[static_cast<size_t>(g)] <= stop.triangle)
-    groupStart += mesh.triangleCounts[static_cast<size_t>(g++)];
-  int64_t groupEnd = groupStart + mesh.triangleCounts[static_cast<size_t>(g)];
-  uint32_t* group = mesh.forward[static_cast<size_t>(g)].data();
+  int64_t groupEnd = mesh.triangleCounts[0];
+  while (groupEnd <= stop.triangle) groupEnd += mesh.triangleCounts[static_cast<size_t>(++g)];
   const uint32_t* token = tail.values.data();
   // The stop triangle: its first tokens were read by the first thread.
   uint32_t face[8];
@@ -327,16 +321,12 @@ bool joinTail(VrmlMesh& mesh, const Parser::Stop& stop, const TailTokens& tail, 
       std::memcpy(face, token, sizeof face);
       token += 8;
     }
-    while (t == groupEnd) {
-      groupStart = groupEnd;
-      groupEnd += mesh.triangleCounts[static_cast<size_t>(++g)];
-      group = mesh.forward[static_cast<size_t>(g)].data();
-    }
+    while (t == groupEnd) groupEnd += mesh.triangleCounts[static_cast<size_t>(++g)];
     if ((face[0] >= limit) | (face[1] >= limit) | (face[2] >= limit) | (face[4] >= limit) | (face[5] >= limit) |
         (face[6] >= limit))
       return false;
-    std::memcpy(group + 3 * (t - groupStart), face, 3 * sizeof(uint32_t));
-    std::memcpy(whole + 3 * t, face + 4, 3 * sizeof(uint32_t));
+    vrml_detail::appendTriangle(mesh.forward[static_cast<size_t>(g)], face);
+    vrml_detail::appendTriangle(whole, face + 4);
   }
   return true;
 }

@@ -232,6 +232,13 @@ inline const char* readSmallIndex(const char* q, const char* limit, uint32_t& va
   return r;
 }
 
+// Appends one triangle's three indices to a list.
+[[gnu::always_inline]] inline void appendTriangle(std::vector<uint32_t>& list, const uint32_t* corners) {
+  list.push_back(corners[0]);
+  list.push_back(corners[1]);
+  list.push_back(corners[2]);
+}
+
 // The reader's steps on one cursor, each as the sequential reader runs them,
 // filling a VrmlMesh (records, groups, forward lists, console lines). A step
 // returns false when the file is refused (status, console and window lines
@@ -287,8 +294,8 @@ public:
     uint32_t face[6] = {};
   };
   const Stop& stop() const { return stop_; }
-  // True once readIndices has given every list its final size (the counts
-  // fit the bytes left).
+  // True once readIndices has found that the counts fit the bytes left (and
+  // given every list its final capacity).
   bool exactLists() const { return exactLists_; }
 
 private:
