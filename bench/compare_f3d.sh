@@ -64,7 +64,9 @@ if ! command -v f3d >/dev/null; then
 fi
 
 now() { date +%s%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 echo "file: $file ($(stat -c %s "$file") bytes), $runs runs each, alternating"
 : >"$work/show.ms"
@@ -96,10 +98,15 @@ fi
 
 # Peak memory of the load (before any window or GL), above a 10k-triangle
 # load, against the loaded model's own arrays.
-peak() { "$show_file" "$1" | sed -n 's/.*peak RSS after the load \([0-9]*\) KiB, after the frame \([0-9]*\) KiB; model arrays \([0-9]*\) KiB/\1 \2 \3/p'; }
+peak() {
+  "$show_file" "$1" |
+    sed -n 's/.*after the load \([0-9]*\) KiB, after the frame \([0-9]*\) KiB; model arrays \([0-9]*\) KiB/\1 \2 \3/p'
+}
 read -r big_load big_frame big_model <<<"$(peak "$file")"
 read -r small_load small_frame _ <<<"$(peak "$small")"
 awk -v bl="$big_load" -v sl="$small_load" -v bf="$big_frame" -v sf="$small_frame" -v m="$big_model" 'BEGIN {
-  printf "peak RSS of the load above a 10k load: %d KiB for %d KiB of model arrays: ratio %.2f\n", bl - sl, m, (bl - sl) / m
-  printf "peak RSS of the whole process (load and first frame) above a 10k one: %d KiB: ratio %.2f\n", bf - sf, (bf - sf) / m
+  printf "peak RSS of the load above a 10k load: %d KiB for %d KiB of model arrays: ratio %.2f\n",
+    bl - sl, m, (bl - sl) / m
+  printf "peak RSS of the whole process (load and first frame) above a 10k one: %d KiB: ratio %.2f\n",
+    bf - sf, (bf - sf) / m
 }'

@@ -637,8 +637,10 @@ bool Parser::readIndices(IndexSplit* split, int checkEvery, uint64_t margin) {
   std::vector<uint32_t>& whole = out_.forward.back();
   whole.reserve(3 * static_cast<size_t>(std::min<uint64_t>(possible, static_cast<uint64_t>(totalTriangles_))));
   if (exactLists_)
-    for (int g = 0; g < coloured; ++g)
-      out_.forward[static_cast<size_t>(g)].reserve(3 * static_cast<size_t>(out_.triangleCounts[static_cast<size_t>(g)]));
+    for (int g = 0; g < coloured; ++g) {
+      const size_t count = static_cast<size_t>(out_.triangleCounts[static_cast<size_t>(g)]);
+      out_.forward[static_cast<size_t>(g)].reserve(3 * count);
+    }
   checkEvery = std::max(checkEvery, 1);
   int untilPoll = checkEvery;
   uint64_t stopAt = IndexSplit::kNone;  // an accepted proposal
@@ -706,7 +708,8 @@ VrmlSurface parseVrml(const char* data, size_t size) {
   if (mesh.result != 1) return surface;  // a refused surface carries messages only
   surface.vertexCount = mesh.vertexCount;
   surface.positions.reserve(3 * mesh.records.size());
-  for (const VertexRecord& r : mesh.records) surface.positions.insert(surface.positions.end(), r.position, r.position + 3);
+  for (const VertexRecord& r : mesh.records)
+    surface.positions.insert(surface.positions.end(), r.position, r.position + 3);
   for (int a = 0; a < 3; ++a) {
     surface.boundsMin[a] = mesh.boundsMin[a];
     surface.boundsMax[a] = mesh.boundsMax[a];

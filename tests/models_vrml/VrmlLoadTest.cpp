@@ -65,7 +65,8 @@ void expectSameAsParser(const VrmlMesh& mesh, const std::string& bytes) {
     std::memcpy(expected[v].position, &s.positions[3 * v], sizeof expected[v].position);
   for (int g = 0; g + 1 < s.groupCount; ++g) {
     const std::vector<uint32_t>& t = s.triangles[static_cast<size_t>(g)];
-    for (size_t i = 0; i + 2 < t.size(); i += 3) addFaceNormal(expected.data(), expected.size(), t[i], t[i + 1], t[i + 2]);
+    for (size_t i = 0; i + 2 < t.size(); i += 3)
+      addFaceNormal(expected.data(), expected.size(), t[i], t[i + 1], t[i + 2]);
   }
   for (VertexRecord& r : expected) finishNormal(r);
   for (size_t v = 0; v < expected.size(); ++v)
@@ -136,7 +137,8 @@ std::string torusText(const Layout& l) {
         std::string a[6];
         for (int m = 0; m < 6; ++m) a[m] = index(f[m < 3 ? m : 5 - m], k++);
         std::string first = "   " + a[0] + l.blank + a[1] + l.blank + a[2] + ", -1,";
-        std::string second = a[3] + l.blank + a[4] + l.blank + a[5] + ", -1" + (last && l.bracketOnLastFaceEnd ? "]" : ",");
+        std::string second =
+            a[3] + l.blank + a[4] + l.blank + a[5] + ", -1" + (last && l.bracketOnLastFaceEnd ? "]" : ",");
         text += l.triangleOnOneLine ? first + " " + second + nl : first + nl + "   " + second + nl;
         if (l.wideGap && i == n / 2 && j == 0 && h == 0) text += std::string(l.wideGap, ' ') + nl;
       }
@@ -283,7 +285,8 @@ TEST(VrmlLoad, CoordinatesReadAsFromChars) {
   for (int i = 0; i < 30000; ++i) {
     std::string t;
     const int length = 1 + static_cast<int>(random() % 11);
-    for (int k = 0; k < length; ++k) t += (random() % 4) ? static_cast<char>('0' + random() % 10) : alphabet[random() % 14];
+    for (int k = 0; k < length; ++k)
+      t += (random() % 4) ? static_cast<char>('0' + random() % 10) : alphabet[random() % 14];
     float value;
     if (std::from_chars(t.data(), t.data() + t.size(), value).ec != std::errc()) continue;  // not a number
     if (t[0] == '+') continue;  // the reader takes a leading "+", from_chars does not
