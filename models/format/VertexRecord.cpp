@@ -1,13 +1,10 @@
 #include "VertexRecord.h"
 
 #include <cmath>
+#include <initializer_list>
 
-namespace {
-
-// The unit normal of (i0, i1, i2); false for a triangle that adds nothing.
-inline bool faceNormal(const VertexRecord* records, size_t count, uint32_t i0, uint32_t i1, uint32_t i2,
-                       float n[3]) {
-  if (i0 >= count || i1 >= count || i2 >= count) return false;
+void addFaceNormal(VertexRecord* records, size_t count, uint32_t i0, uint32_t i1, uint32_t i2) {
+  if (i0 >= count || i1 >= count || i2 >= count) return;
   const float* A = records[i0].position;
   const float* B = records[i1].position;
   const float* C = records[i2].position;
@@ -17,38 +14,16 @@ inline bool faceNormal(const VertexRecord* records, size_t count, uint32_t i0, u
   float length = std::sqrt(nx * nx + ny * ny + nz * nz);
   // Degenerate (zero area), or so large or broken that the length is not a
   // finite positive number: skipped, so no NaN reaches the normals.
-  if (!(length > 0.0f) || !std::isfinite(length)) return false;
-  n[0] = nx / length;
-  n[1] = ny / length;
-  n[2] = nz / length;
-  return true;
-}
-
-inline void add(VertexRecord& record, const float n[3]) {
-  record.normal[0] += n[0];
-  record.normal[1] += n[1];
-  record.normal[2] += n[2];
-}
-
-} // namespace
-
-void addFaceNormal(VertexRecord* records, size_t count, uint32_t i0, uint32_t i1, uint32_t i2) {
-  float n[3];
-  if (!faceNormal(records, count, i0, i1, i2, n)) return;
-  add(records[i0], n);
-  add(records[i1], n);
-  add(records[i2], n);
-}
-
-void addFaceNormalWithin(VertexRecord* records, size_t count, uint32_t i0, uint32_t i1, uint32_t i2,
-                         uint32_t first, uint32_t last) {
-  const bool in0 = i0 >= first && i0 < last, in1 = i1 >= first && i1 < last, in2 = i2 >= first && i2 < last;
-  if (!(in0 || in1 || in2)) return;
-  float n[3];
-  if (!faceNormal(records, count, i0, i1, i2, n)) return;
-  if (in0) add(records[i0], n);
-  if (in1) add(records[i1], n);
-  if (in2) add(records[i2], n);
+  if (!(length > 0.0f) || !std::isfinite(length)) return;
+  nx /= length;
+  ny /= length;
+  nz /= length;
+  for (uint32_t i : {i0, i1, i2}) {
+    float* normal = records[i].normal;
+    normal[0] += nx;
+    normal[1] += ny;
+    normal[2] += nz;
+  }
 }
 
 void finishNormal(VertexRecord& record) {

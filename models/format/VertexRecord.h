@@ -19,12 +19,6 @@ static_assert(sizeof(VertexRecord) == 36, "VertexRecord must stay packed");
 // outside the `count` records: no NaN ever enters a normal.
 void addFaceNormal(VertexRecord* records, size_t count, uint32_t i0, uint32_t i1, uint32_t i2);
 
-// The same, adding only to the records whose index lies in [first, last):
-// a part of the records can be finished by one thread while another does the
-// rest, and every record still sums its faces in the same order.
-void addFaceNormalWithin(VertexRecord* records, size_t count, uint32_t i0, uint32_t i1, uint32_t i2,
-                         uint32_t first, uint32_t last);
-
 // Normalises `normal` and sets `inwardNormal` = -`normal`. A normal that is
 // still zero (a vertex of degenerate triangles only, or of none) stays
 // (0, 0, 0), and so does its inward normal.

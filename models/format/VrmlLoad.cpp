@@ -11,9 +11,8 @@
 //     reads the tail of the index list, from a token start it proposes, into
 //     plain numbers; the first thread stops at that token and the two parts
 //     are joined in file order;
-//   - then the two threads share the normals (each owns half of the vertices
-//     and adds the face normals in file order, so every sum is the same) and
-//     the reverse orders.
+//   - then one thread adds up the normals (in file order, as on one thread)
+//     while the other makes the reverse orders.
 // Whatever goes wrong on that road (any refusal, a border that does not
 // match, an index that the second thread could not check), the file is read
 // again by the sequential reader, which gives the exact console and window
@@ -45,23 +44,18 @@ constexpr uint32_t kNotAnIndex = 0xFFFFFFFFu;
 
 // ---- the finishing steps: normals and reverse orders ----------------------------
 
-// The normals of the records in [first, last) from the first faces of every
-// coloured group, in file order.
-void addNormals(VrmlMesh& mesh, uint32_t first, uint32_t last) {
+// The normals of the records from the first faces of every coloured group,
+// in file order.
+void addNormals(VrmlMesh& mesh) {
   VertexRecord* records = mesh.records.data();
   const size_t count = mesh.records.size();
-  const bool all = first == 0 && last >= count;
   for (int g = 0; g + 1 < mesh.groupCount; ++g) {
     const std::vector<uint32_t>& triangles = mesh.forward[static_cast<size_t>(g)];
     const uint32_t* t = triangles.data();
     const uint32_t* end = t + triangles.size() / 3 * 3;
-    if (all) {
-      for (; t != end; t += 3) addFaceNormal(records, count, t[0], t[1], t[2]);
-    } else {
-      for (; t != end; t += 3) addFaceNormalWithin(records, count, t[0], t[1], t[2], first, last);
-    }
+    for (; t != end; t += 3) addFaceNormal(records, count, t[0], t[1], t[2]);
   }
-  for (size_t v = first; v < last && v < count; ++v) finishNormal(records[v]);
+  for (size_t v = 0; v < count; ++v) finishNormal(records[v]);
 }
 
 std::vector<uint32_t> reversed(const std::vector<uint32_t>& forward) {
@@ -76,23 +70,18 @@ std::vector<uint32_t> reversed(const std::vector<uint32_t>& forward) {
 }
 
 // Steps 13 and 14 after a successful parse: normals and reverse orders, on
-// one thread or two. The second thread takes the upper half of the vertices
-// and the whole-surface group's reverse order (half of all indices).
+// one thread or two. With two, the second makes the reverse orders while the
+// first adds up the normals: neither does any work twice, so the two cost no
+// more than one when the machine has no core to spare.
 void finishMesh(VrmlMesh& mesh, bool twoThreads) {
   const size_t groups = static_cast<size_t>(mesh.groupCount);
   mesh.reverse.assign(groups, {});
-  const uint32_t vertices = static_cast<uint32_t>(mesh.records.size());
-  auto lower = [&] {
-    addNormals(mesh, 0, twoThreads ? vertices / 2 : vertices);
-    for (size_t g = 0; g + 1 < groups; ++g) mesh.reverse[g] = reversed(mesh.forward[g]);
-    if (!twoThreads && groups > 0) mesh.reverse.back() = reversed(mesh.forward.back());
-  };
-  auto upper = [&] {
-    addNormals(mesh, vertices / 2, vertices);
-    if (groups > 0) mesh.reverse.back() = reversed(mesh.forward.back());
+  auto reverseAll = [&] {
+    for (size_t g = 0; g < groups; ++g) mesh.reverse[g] = reversed(mesh.forward[g]);
   };
   if (!twoThreads) {
-    lower();
+    addNormals(mesh);
+    reverseAll();
     return;
   }
   std::exception_ptr failed;
@@ -100,16 +89,16 @@ void finishMesh(VrmlMesh& mesh, bool twoThreads) {
   try {
     helper = std::thread([&] {
       try {
-        upper();
+        reverseAll();
       } catch (...) {
         failed = std::current_exception();
       }
     });
   } catch (const std::system_error&) {
-    upper();  // no second thread to be had: the same work here
+    reverseAll();  // no second thread to be had: the same work here
   }
   try {
-    lower();
+    addNormals(mesh);
   } catch (...) {
     if (helper.joinable()) helper.join();
     throw;
