@@ -171,8 +171,25 @@ void BM_ReadSameBytes(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
+// The set the frame benchmarks draw: 0 the one loaded at start-up, 1 the set
+// in TEACHING_MODEL_DIR_B (another generator's output, say), loaded through
+// the same command by pointing ./Durur_Ozuved at it. The two alternate in one
+// run with --benchmark_enable_random_interleaving=true.
+void showSet(SurfaceViewerUI* ui, int which) {
+  static int shown = 0;
+  if (which == shown) return;
+  const char* other = std::getenv("TEACHING_MODEL_DIR_B");
+  static std::string first = std::filesystem::read_symlink("./Durur_Ozuved").string();
+  std::filesystem::remove("./Durur_Ozuved");
+  std::filesystem::create_directory_symlink(which ? std::string(other) : first, "./Durur_Ozuved");
+  QuietConsole quiet;
+  ui->loadTeachingModel();
+  shown = which;
+}
+
 void BM_FrameTeachingModel(benchmark::State& state) {
   SurfaceViewerUI* ui = app();
+  showSet(ui, static_cast<int>(state.range(0)));
   glut_window->make_current();
   for (auto _ : state) {
     ui->view->drawScene(ui->panX, ui->panY);
@@ -197,7 +214,14 @@ void BM_FrameCleared(benchmark::State& state) {
 BENCHMARK(BM_TeachingLoadCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TeachingReadsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameTeachingModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameTeachingModel)->Arg(0)->Unit(benchmark::kMillisecond);
+// The second set only when there is one to compare with (beside a given first one).
+[[maybe_unused]] const auto* kSecondSet =
+    std::getenv("TEACHING_MODEL_DIR") && std::getenv("TEACHING_MODEL_DIR_B")
+        ? benchmark::RegisterBenchmark("BM_FrameTeachingModel", BM_FrameTeachingModel)
+              ->Arg(1)
+              ->Unit(benchmark::kMillisecond)
+        : nullptr;
 BENCHMARK(BM_FrameCleared)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

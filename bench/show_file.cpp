@@ -5,6 +5,8 @@
 // with the camera fitted to its bounds, and exits, so that a whole
 // load-and-show can be timed beside other programs:
 //   xvfb-run -a hyperfine 'build/bench/show_file model.orn'
+// It prints its own split of the time (load, window, first frame) and the
+// peak resident set after the load beside the model's own array bytes.
 // Exit status: 0 shown, 1 the file was refused (the reader printed why),
 // 2 wrong usage or no X display.
 #include "SurfaceModel.h"
@@ -13,6 +15,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Gl_Window.H>
 #include <FL/gl.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -115,6 +119,11 @@ int main(int argc, char** argv) {
   }
   if (!loaded) return 1;
   const double loadMs = millisecondsSince(start);
+  // Peak resident set of the process so far: the load's peak, before the
+  // window and the GL driver add their own.
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const long loadPeakKiB = usage.ru_maxrss;
 
   const Clock::time_point shown = Clock::now();
   Fl_Gl_Window* window = new Fl_Gl_Window(640, 480, "show_file");
@@ -135,6 +144,9 @@ int main(int argc, char** argv) {
   std::printf("show_file: %d vertices, %ld triangles in coloured groups; load %.1f ms, window %.1f ms, "
               "frame %.1f ms\n",
               model.vertexCount, triangles, loadMs, windowMs, drawMs);
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("show_file: peak RSS after the load %ld KiB, after the frame %ld KiB; model arrays %zu KiB\n",
+              loadPeakKiB, usage.ru_maxrss, model.geometryBytes() / 1024);
   delete window;
   return 0;
 }

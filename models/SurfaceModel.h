@@ -6,16 +6,9 @@
 #include <memory>
 #include <vector>
 
-class ErrorPopup;
+#include "VertexRecord.h" // interleaved layout: position, outward and inward normal
 
-// Interleaved layout: position, outward normal, inward normal (36 bytes), so
-// both drawing passes use one array with stride 36.
-struct VertexRecord {
-  float position[3];
-  float normal[3] = {0, 0, 0};
-  float inwardNormal[3];
-};
-static_assert(sizeof(VertexRecord) == 36, "VertexRecord must stay packed");
+class ErrorPopup;
 
 class SurfaceModel {
 public:

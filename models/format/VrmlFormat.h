@@ -2,7 +2,8 @@
 // The accepted subset of VRML 2.0: a line-positional text file
 // with one point list, one colour list with two entries per triangle and one
 // coordIndex list with two faces per triangle. No toolkit, no GL: the parser
-// works on bytes in memory, so it can be unit-tested and fuzzed alone.
+// works on bytes in memory or pulls them from a ByteSource, so it can be
+// unit-tested and fuzzed alone.
 //
 // Safety promise: parseVrml reads only inside [data, data + size), never
 // trusts a count from the file for an allocation (every list grows with the
@@ -13,6 +14,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ByteSource.h"
+#include "VertexRecord.h"
 
 // Why a file was refused. The first six are the established format errors,
 // with their own window and console texts; the rest guard against damaged
@@ -57,8 +61,10 @@ struct VrmlSurface {
 
   int32_t vertexCount = 0;
   std::vector<float> positions;  // x, y, z of each vertex
-  float boundsMin[3] = {0, 0, 0};
-  float boundsMax[3] = {0, 0, 0};
+  // The box of the vertices; with no vertex it stays the empty box of a new
+  // model (+1e38 ... -1e38).
+  float boundsMin[3] = {1.0e38f, 1.0e38f, 1.0e38f};
+  float boundsMax[3] = {-1.0e38f, -1.0e38f, -1.0e38f};
 
   // groupCount entries each; the last group is the whole-surface group.
   int32_t groupCount = 0;
@@ -75,3 +81,68 @@ struct VrmlSurface {
 // when memory runs out).
 VrmlSurface parseVrml(const char* data, size_t size);
 inline VrmlSurface parseVrml(std::string_view bytes) { return parseVrml(bytes.data(), bytes.size()); }
+
+// The same surface in the layout the model draws: interleaved vertex records
+// with their normals, and both triangle orders. Status, result, console and
+// window lines, counts, colours and bounds are exactly parseVrml's for the
+// same bytes; `forward` is parseVrml's `triangles`.
+struct VrmlMesh {
+  VrmlStatus status = VrmlStatus::ok;
+  int result = -1;
+  // The source failed to read, or ended before its size: nothing else is
+  // set. The reader reports this like a file that cannot be opened.
+  bool unreadable = false;
+  std::vector<std::string> consoleLines;
+  std::string windowLine;
+
+  int32_t vertexCount = 0;
+  // Positions; unit normals, the normalised sum of the unit normals of the
+  // first faces using the vertex, in file order; inward normals = -normals.
+  std::vector<VertexRecord> records;
+  float boundsMin[3] = {1.0e38f, 1.0e38f, 1.0e38f};
+  float boundsMax[3] = {-1.0e38f, -1.0e38f, -1.0e38f};
+
+  int32_t groupCount = 0;
+  std::vector<int32_t> triangleCounts;
+  std::vector<float> colours;
+  std::vector<std::vector<uint32_t>> forward;
+  // Each group's triangles last to first (triangle n-1-t becomes triangle t).
+  std::vector<std::vector<uint32_t>> reverse;
+};
+
+struct VrmlLoadOptions {
+  // 2: a large source is parsed by the calling thread and one more, which
+  // share the lists, the normals and the reverse orders; 1: the calling
+  // thread alone. The result is the same either way.
+  int threads = 2;
+  // Bytes each thread reads at a time (at least 1 KiB).
+  size_t bufferBytes = 256 * 1024;
+  // Sources smaller than this are parsed by the calling thread alone.
+  uint64_t parallelFrom = 4u << 20;
+  // The second thread takes over the tail of the index list only if at least
+  // `splitFrom` bytes of the file are left when it gets there, and only if the
+  // first thread is at least `splitMargin` bytes before the token it proposes;
+  // the first thread looks for a proposal every `splitCheckEvery` triangles.
+  // (Small values let tests split small files.)
+  uint64_t splitFrom = 1u << 20;
+  uint64_t splitMargin = 64u << 10;
+  int splitCheckEvery = 512;
+  // Tests: the first thread waits at the start of the index list until the
+  // second has made its proposal (or made none), so that the split does not
+  // depend on which thread is faster.
+  bool waitForSplit = false;
+};
+
+// What a load did, for tests and benchmarks.
+struct VrmlLoadTrace {
+  bool twoThreads = false;  // the two-thread load was tried
+  bool split = false;       // the second thread read the tail of the index list
+  bool readAgain = false;   // the sequential reader read the file (after a failed attempt)
+};
+
+// Reads the subset from `source` through small buffers (the file is never
+// held in memory whole) and builds the mesh: vertices straight into their
+// records, indices straight into the forward lists, then the normals and the
+// reverse orders. Never throws for bad input (only std::bad_alloc when
+// memory runs out).
+VrmlMesh loadVrml(ByteSource& source, const VrmlLoadOptions& options = {}, VrmlLoadTrace* trace = nullptr);

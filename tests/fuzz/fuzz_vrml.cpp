@@ -6,11 +6,14 @@
 // Beyond "no crash, no leak, no undefined behaviour": a refusal must say why
 // (console line, and a window line unless the refusal has none) and carry no
 // geometry; an accepted surface must hold what its counts say, at most 50
-// groups, the whole-surface group last, and only indices in range.
+// groups, the whole-surface group last, and only indices in range. And the
+// reader the viewer uses (loadVrml: small buffers, two threads, the index
+// list split) must give exactly what parseVrml gives.
 #include "VrmlFormat.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -49,6 +52,30 @@ void checkRefused(const VrmlSurface& s) {
   for (const std::string& line : s.consoleLines) check(line.size() < 4096);
 }
 
+void checkLoadMatches(const char* data, size_t size, const VrmlSurface& s) {
+  VrmlLoadOptions options;
+  options.bufferBytes = 1024;
+  options.parallelFrom = 0;
+  options.splitFrom = 1;
+  options.splitMargin = 64;
+  options.splitCheckEvery = 1;
+  options.waitForSplit = true;
+  MemorySource source(data, size);
+  const VrmlMesh m = loadVrml(source, options);
+  check(!m.unreadable && m.status == s.status && m.result == s.result);
+  check(m.consoleLines == s.consoleLines && m.windowLine == s.windowLine);
+  if (s.result != 1) return;
+  check(m.vertexCount == s.vertexCount && m.records.size() == static_cast<size_t>(s.vertexCount));
+  for (size_t v = 0; v < m.records.size(); ++v) check(!std::memcmp(m.records[v].position, &s.positions[3 * v], 12));
+  check(m.triangleCounts == s.triangleCounts && m.colours == s.colours && m.forward == s.triangles);
+  check(m.reverse.size() == m.forward.size());
+  for (size_t g = 0; g < m.forward.size(); ++g) {
+    const size_t n = m.forward[g].size() / 3;
+    check(m.reverse[g].size() == 3 * n);
+    for (size_t t = 0; t < n; ++t) check(!std::memcmp(&m.reverse[g][3 * t], &m.forward[g][3 * (n - 1 - t)], 12));
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkAccepted(surface);
   else
     checkRefused(surface);
+  checkLoadMatches(reinterpret_cast<const char*>(data), size, surface);
   return 0;
 }

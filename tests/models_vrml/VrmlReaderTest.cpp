@@ -451,6 +451,24 @@ TEST(VrmlReader, EmptyColourListGivesAnEmptyGroupAndAnEmptyWholeSurface) {
                                                     "Material 1: # triangles: 0", "min: 0 0 0", "max: 1 1 0"}));
 }
 
+TEST(VrmlReader, NoVerticesKeepTheEmptyBoxOfANewModel) {
+  TempDir dir;
+  SubsetFile f;
+  f.points = "]";
+  f.colours = "]";
+  f.indices = "";
+  ReadOutcome read = readFile(dir.write("no_vertices.wrl", f.text()));
+  ASSERT_EQ(read.result, 1);
+  EXPECT_EQ(read.console, (std::vector<std::string>{"# vertices 0", "# materials: 2", "Material 0: # triangles: 0",
+                                                    "Material 1: # triangles: 0", "min: 1e+38 1e+38 1e+38",
+                                                    "max: -1e+38 -1e+38 -1e+38"}));
+  EXPECT_EQ(read.model->vertexCount, 0);
+  EXPECT_EQ(std::vector<float>(read.model->boundsMin, read.model->boundsMin + 3),
+            (std::vector<float>{1.0e38f, 1.0e38f, 1.0e38f}));
+  EXPECT_EQ(std::vector<float>(read.model->boundsMax, read.model->boundsMax + 3),
+            (std::vector<float>{-1.0e38f, -1.0e38f, -1.0e38f}));
+}
+
 // ---------------------------------------------------------------------------
 // What is not a file is refused at once; real files of other programs are
 // refused cleanly.
