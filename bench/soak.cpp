@@ -15,9 +15,13 @@
 //   5. each row removed with its Remove button.
 // File dialogs are answered from a timer, as a user would. Standard output
 // (the readers' lines) goes to /dev/null; the report goes to standard error.
-// Exits 1 if the memory grew by more than --max-growth-mb (default 5) between
-// the first report after cycle 0 and the last, 2 on wrong usage or when a
-// step did not do what it should.
+// Columns: resident memory (VmRSS); the same once the allocator has given
+// its free pages back (malloc_trim); everything live on the heap, the GL
+// driver's buffers included; and what lives through operator new, which is
+// the program's own objects (models, widgets, strings) but not the driver's.
+// Exits 1 if, over the second half of the cycles, the resident memory grew
+// by more than --max-growth-mb (default 5) or the program's own memory by
+// more than 1 MB; 2 on wrong usage or when a step did not do what it should.
 //
 // The teaching set comes from the project's generator (MAKE_TEACHING_MODEL)
 // or from the directory in TEACHING_MODEL_DIR.
@@ -32,17 +36,21 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Window.H>
+#include <FL/gl.h>
+#include <FL/glut.H>
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -79,8 +87,15 @@ bool parseOptions(int argc, char** argv, Options& options) {
   return options.cycles > 0 && options.every > 0;
 }
 
-// Bytes the allocator has handed out and not got back, in MB: what the
-// program holds, whatever the allocator keeps mapped for reuse.
+// Bytes live through operator new: the program's own objects (models,
+// widgets, strings), not the GL driver's, which allocates with malloc.
+std::atomic<long long> liveNewBytes{0};
+
+double newHeapMb() { return static_cast<double>(liveNewBytes.load()) / (1024.0 * 1024.0); }
+
+// Bytes the allocator has handed out and not got back, in MB: everything the
+// process holds on the heap, the GL driver's buffers included, whatever the
+// allocator keeps mapped for reuse.
 double heapInUseMb() {
   struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
@@ -177,6 +192,38 @@ bool runCycle(SurfaceViewerUI* ui, const std::string& dir) {
   return true;
 }
 
+// Lets the program go idle before memory is read: pending redraws drawn,
+// the GL driver done with the last frame's buffers.
+void settle() {
+  for (int i = 0; i < 5; ++i) Fl::wait(0.02);
+  if (glut_window) {
+    glut_window->make_current();
+    glFinish();
+  }
+}
+
+struct Sample {
+  double resident;     // VmRSS
+  double trimmed;      // VmRSS once the allocator has given its free pages back
+  double mallocHeap;   // everything live on the heap
+  double newHeap;      // live through operator new
+};
+
+Sample measure() {
+  Sample sample;
+  sample.resident = residentMb();
+  sample.mallocHeap = heapInUseMb();
+  sample.newHeap = newHeapMb();
+  malloc_trim(0);
+  sample.trimmed = residentMb();
+  return sample;
+}
+
+void report(int cycle, const Sample& s, double seconds) {
+  std::fprintf(stderr, "%5d  %8.1f  %7.1f  %11.1f  %8.1f  %7.0f\n", cycle, s.resident, s.trimmed, s.mallocHeap,
+               s.newHeap, seconds);
+}
+
 // Standard output to /dev/null while the soak runs.
 void quietConsole() {
   std::fflush(stdout);
@@ -211,6 +258,22 @@ std::string prepareWorkingDirectory() {
 
 } // namespace
 
+// Every other operator new and delete form of the library ends in these.
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  liveNewBytes += static_cast<long long>(malloc_usable_size(p));
+  return p;
+}
+
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  liveNewBytes -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
 int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
@@ -225,9 +288,12 @@ int main(int argc, char** argv) {
   Fl::wait(0);
 
   const auto start = std::chrono::steady_clock::now();
-  std::fprintf(stderr, "cycle %4d: resident %7.1f MB, heap in use %7.1f MB (after start-up)\n", 0, residentMb(),
-               heapInUseMb());
-  double firstReport = -1, lastReport = -1;
+  std::fprintf(stderr, "cycle  resident  trimmed  malloc heap  new heap  seconds\n");
+  settle();
+  report(0, measure(), 0);
+  // The second half: from the first report at or after half the cycles.
+  Sample halfway{}, last{};
+  bool halfwaySeen = false;
   int status = 0;
   for (int cycle = 1; cycle <= options.cycles; ++cycle) {
     if (!runCycle(ui, dir)) {
@@ -235,18 +301,25 @@ int main(int argc, char** argv) {
       break;
     }
     if (cycle % options.every == 0 || cycle == options.cycles) {
-      double mb = residentMb();
-      if (firstReport < 0) firstReport = mb;
-      lastReport = mb;
+      settle();
+      const Sample sample = measure();
+      if (!halfwaySeen && 2 * cycle >= options.cycles) {
+        halfway = sample;
+        halfwaySeen = true;
+      }
+      last = sample;
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::fprintf(stderr, "cycle %4d: resident %7.1f MB (%+.1f MB since cycle %d), heap in use %7.1f MB, %.0f s\n",
-                   cycle, mb, mb - firstReport, options.every, heapInUseMb(), seconds);
+      report(cycle, sample, seconds);
     }
   }
-  if (status == 0 && lastReport - firstReport > options.maxGrowthMb) {
-    std::fprintf(stderr, "soak: resident memory grew by %.1f MB, more than %.1f MB\n", lastReport - firstReport,
-                 options.maxGrowthMb);
-    status = 1;
+  if (status == 0 && halfwaySeen) {
+    const double resident = last.resident - halfway.resident, own = last.newHeap - halfway.newHeap;
+    std::fprintf(stderr, "second half: resident %+.1f MB, the program's own memory %+.2f MB\n", resident, own);
+    if (resident > options.maxGrowthMb || own > 1.0) {
+      std::fprintf(stderr, "soak: memory grew in the second half (limits %.1f MB resident, 1 MB own)\n",
+                   options.maxGrowthMb);
+      status = 1;
+    }
   }
   std::fprintf(stderr, "%d file dialogs answered\n", dialogsAnswered);
   std::error_code ignored;
