@@ -4,6 +4,7 @@
 // behind shows as growth from report to report.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/soak [--cycles N] [--every N] [--max-growth-mb M]
+//                                                            [--driver-threads]
 //
 // One cycle, each step through the command the menus run:
 //   1. "Load Durur Ozuved Model": the twelve surfaces and the section volume;
@@ -19,9 +20,13 @@
 // its free pages back (malloc_trim); everything live on the heap, the GL
 // driver's buffers included; and what lives through operator new, which is
 // the program's own objects (models, widgets, strings) but not the driver's.
-// Exits 1 if, over the second half of the cycles, the resident memory grew
-// by more than --max-growth-mb (default 5) or the program's own memory by
-// more than 1 MB; 2 on wrong usage or when a step did not do what it should.
+// Mesa's software rasterizer runs on the drawing thread (LP_NUM_THREADS=0,
+// unless set already) unless --driver-threads is given: its worker threads
+// hold scene memory that varies from frame to frame and would hide the
+// program's own. Exits 1 if, over the second half of the cycles, the trimmed
+// resident memory grew by more than --max-growth-mb (default 5) or the
+// program's own memory by more than 1 MB; 2 on wrong usage or when a step
+// did not do what it should.
 //
 // The teaching set comes from the project's generator (MAKE_TEACHING_MODEL)
 // or from the directory in TEACHING_MODEL_DIR.
@@ -60,13 +65,18 @@ struct Options {
   int cycles = 300;
   int every = 50;
   double maxGrowthMb = 5.0;
+  bool driverThreads = false;
 };
 
-// --cycles N, --every N, --max-growth-mb M (with "=" or a space). False on
-// anything else.
+// --cycles N, --every N, --max-growth-mb M (with "=" or a space),
+// --driver-threads. False on anything else.
 bool parseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], value;
+    if (arg == "--driver-threads") {
+      options.driverThreads = true;
+      continue;
+    }
     std::size_t eq = arg.find('=');
     if (eq != std::string::npos) {
       value = arg.substr(eq + 1);
@@ -277,9 +287,13 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: soak [--cycles N] [--every N] [--max-growth-mb M]\n");
+    std::fprintf(stderr, "usage: soak [--cycles N] [--every N] [--max-growth-mb M] [--driver-threads]\n");
     return 2;
   }
+  // Mesa's software rasterizer keeps scene memory in its worker threads
+  // that rises and falls by up to about 150 MB from frame to frame; on the
+  // drawing thread it keeps none, so what stays is the program's.
+  if (!options.driverThreads) setenv("LP_NUM_THREADS", "0", 0);
   const std::string dir = prepareWorkingDirectory();
   quietConsole();
   Fl::add_timeout(0.005, answerDialogs);
@@ -313,8 +327,9 @@ int main(int argc, char** argv) {
     }
   }
   if (status == 0 && halfwaySeen) {
-    const double resident = last.resident - halfway.resident, own = last.newHeap - halfway.newHeap;
-    std::fprintf(stderr, "second half: resident %+.1f MB, the program's own memory %+.2f MB\n", resident, own);
+    const double resident = last.trimmed - halfway.trimmed, own = last.newHeap - halfway.newHeap;
+    std::fprintf(stderr, "second half: resident (trimmed) %+.1f MB, the program's own memory %+.2f MB\n", resident,
+                 own);
     if (resident > options.maxGrowthMb || own > 1.0) {
       std::fprintf(stderr, "soak: memory grew in the second half (limits %.1f MB resident, 1 MB own)\n",
                    options.maxGrowthMb);
