@@ -12,8 +12,16 @@
 #include <cstdlib>
 
 SurfaceViewerUI::~SurfaceViewerUI() {
+  // What the constructor made outside the builder's windows; the windows
+  // themselves (the model panel inside "Main Controls" with them) go with the
+  // layout layer.
+  delete helpDialog;
+  delete fileChooser;
   delete directoryChooser;
+  delete fileFilter;
   delete view;
+  if (theUI == this)
+    theUI = nullptr;
 }
 
 const char *SurfaceViewerUI::chooseFile() {
@@ -55,3 +63,10 @@ void onAboutOk(Fl_Widget *widget, void *) {
 }
 
 void onUsersGuide(Fl_Widget *, void *data) { static_cast<SurfaceViewerUI *>(data)->helpDialog->show(); }
+
+void onMainControlsClose(Fl_Widget *window, void *) {
+  // The toolkit calls a window's callback for Escape as a shortcut nobody took.
+  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+    return;
+  window->hide();
+}

@@ -19,6 +19,8 @@
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Value_Slider.H>
 
+#include <initializer_list>
+
 // Menu titles are bold, entries plain; all 14 points, black.
 #define VIEWER_MENU_TITLE(text, flags)                                                                       \
   { text, 0, 0, 0, flags, FL_NORMAL_LABEL, 1, 14, FL_BLACK }
@@ -144,7 +146,13 @@ Fl_Value_Input *makeRawValueInput(int x, int y, int w, int h, const char *label,
 
 } // namespace
 
-SurfaceViewerLayout::~SurfaceViewerLayout() = default;
+SurfaceViewerLayout::~SurfaceViewerLayout() {
+  // Every window the builder made is top-level and owns its widgets; the
+  // view window also owns the GL window that start-up put into it.
+  for (Fl_Double_Window *window : {mainControls, aboutWindow, sectionControlWindow, rawDataInfoWindow, viewWindow,
+                                   lineSetWindow, loadingWindow})
+    delete window;
+}
 
 void SurfaceViewerLayout::build() {
   // Every window is top-level, whatever the caller had open.

@@ -1,6 +1,7 @@
 #pragma once
 // The generated layout layer of the application object: a pointer to every
 // window and widget, and the one builder that makes the whole widget tree.
+// It owns the windows it built: its destructor deletes them.
 #include <FL/Fl_Menu_Item.H>
 
 class Fl_Double_Window;

@@ -156,6 +156,7 @@ SurfaceViewerUI::SurfaceViewerUI() {
   wire(kMenuHideAll, onHideAll);
   wire(kMenuLoadOrn, onOpenOrnFile);
   wire(kMenuUsersGuide, onUsersGuide);
+  mainControls->callback(onMainControlsClose); // keeps the window's user data (the layout layer)
   for (int i = 0; i < kTeachingRows; ++i) {
     teachingShow[i]->callback(onTeachingShowToggled, this);
     teachingTransparency[i]->callback(onTeachingTransparencyChanged, this);

@@ -30,11 +30,11 @@ public:
   float panY = 0;
   SurfaceView* view = nullptr;            // owned
   std::string teachingModelDirectory;     // empty until the first teaching load
-  Fl_Input* fileFilter = nullptr;         // never shown
-  Fl_File_Chooser* fileChooser = nullptr; // shared by every file command
+  Fl_Input* fileFilter = nullptr;         // owned; never shown
+  Fl_File_Chooser* fileChooser = nullptr; // owned; shared by every file command
   Fl_Scroll* modelScroll = nullptr;
   Fl_Pack* modelPack = nullptr;
-  Fl_Help_Dialog* helpDialog = nullptr;
+  Fl_Help_Dialog* helpDialog = nullptr;   // owned
   RowPlacement rowPlacement;
   Fl_File_Chooser* directoryChooser = nullptr; // owned; made when the teaching model is missing
 

@@ -63,7 +63,14 @@ bool fileOpens(const std::string& path) {
 
 void SurfaceViewerUI::loadTeachingModel() {
   // 1-2.
-  if (!teachingScroll->visible()) teachingScroll->show();
+  const bool teachingPanelWasShown = teachingScroll->visible();
+  if (!teachingPanelWasShown) teachingScroll->show();
+  // A load that stops before dropping anything must not leave the teaching
+  // panel over the rows of the model panel: its controls would act on the
+  // file models by number.
+  auto keepModelPanel = [&] {
+    if (!teachingPanelWasShown && modelScroll->visible()) teachingScroll->hide();
+  };
   teachingModelDirectory = kDefaultTeachingDirectory;
 
   // 3. Ask for the directory if the default one does not hold the set.
@@ -81,12 +88,16 @@ void SurfaceViewerUI::loadTeachingModel() {
     teachingModelDirectory = chosen ? chosen : "";
     std::printf("Current Directory: %s\n", teachingModelDirectory.c_str());
     std::fflush(stdout);
-    if (!chosen) return;
+    if (!chosen) {
+      keepModelPanel();
+      return;
+    }
   }
   std::size_t limit = maxTeachingDirectoryLength();
   if (teachingModelDirectory.size() > limit) {
     std::cout << "Teaching model directory refused: its path has " << teachingModelDirectory.size()
               << " characters, at most " << limit << " fit." << std::endl;
+    keepModelPanel();
     return;
   }
 
@@ -145,16 +156,19 @@ static void openSingleFile(SurfaceViewerUI* ui, const char* filter, bool vrml) {
     return;
   }
 
+  // The file is read before anything is dropped: a refused file leaves the
+  // scene, the panels and the menus as they were.
   SurfaceView* view = ui->view;
-  view->showScaleLabel = false;
-  if (ui->teachingScroll->visible()) ui->removeAll();
-  if (!ui->modelScroll->visible()) ui->modelScroll->show();
-
-  int result = vrml ? view->addVrmlModel(path.c_str()) : view->addOrnModel(path.c_str());
-  if (result == -1) {
+  std::unique_ptr<SurfaceModel> model = vrml ? view->readVrmlModel(path.c_str()) : view->readOrnModel(path.c_str());
+  if (!model) {
     ui->redrawScene();
     return;
   }
+
+  view->showScaleLabel = false;
+  if (ui->teachingScroll->visible()) ui->removeAll();
+  if (!ui->modelScroll->visible()) ui->modelScroll->show();
+  view->models.push_back(std::move(model));
   SurfaceViewerUI::menuItem(kMenuRemoveAll)->show();
   ui->addControlRow(1.0f);
   ui->resetView();

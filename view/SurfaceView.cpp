@@ -39,23 +39,37 @@ SurfaceView::SurfaceView()
 SurfaceView::~SurfaceView() = default;
 
 int SurfaceView::addOrnModel(const char *path) {
-  if (refuseLongPath(path))
+  auto model = readOrnModel(path);
+  if (!model)
     return -1;
-  auto model = std::make_unique<SurfaceModel>(path);
-  const int result = model->readOrn();
-  if (result >= 0)
-    models.push_back(std::move(model));
-  return result;
+  models.push_back(std::move(model));
+  return 0;
 }
 
 int SurfaceView::addVrmlModel(const char *path) {
-  if (refuseLongPath(path))
+  auto model = readVrmlModel(path);
+  if (!model)
     return -1;
+  models.push_back(std::move(model));
+  return 1;
+}
+
+std::unique_ptr<SurfaceModel> SurfaceView::readOrnModel(const char *path) {
+  if (refuseLongPath(path))
+    return nullptr;
   auto model = std::make_unique<SurfaceModel>(path);
-  const int result = model->readVrml();
-  if (result != -1)
-    models.push_back(std::move(model));
-  return result;
+  if (model->readOrn() < 0)
+    return nullptr;
+  return model;
+}
+
+std::unique_ptr<SurfaceModel> SurfaceView::readVrmlModel(const char *path) {
+  if (refuseLongPath(path))
+    return nullptr;
+  auto model = std::make_unique<SurfaceModel>(path);
+  if (model->readVrml() == -1)
+    return nullptr;
+  return model;
 }
 
 void SurfaceView::removeModel(int index) {

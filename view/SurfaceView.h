@@ -30,6 +30,11 @@ public:
   // Neither fits the view nor redraws.
   int addOrnModel(const char *path);
   int addVrmlModel(const char *path);
+  // The same reads without touching the list, so that a command decides what
+  // to drop only once the new file has loaded: the model, or null when it
+  // was refused (the reader has reported why; the same path checks apply).
+  std::unique_ptr<SurfaceModel> readOrnModel(const char *path);
+  std::unique_ptr<SurfaceModel> readVrmlModel(const char *path);
   // Removes and releases the model at `index`, keeping the order of the
   // others; an index outside the list does nothing.
   void removeModel(int index);

@@ -35,22 +35,31 @@ bool formatNetwork(const std::vector<Entry>& entries, std::string& text, std::st
   return true;
 }
 
-bool parseOpacity(const std::string& line, float& opacity) {
-  std::size_t begin = 0, end = line.size();
-  while (begin < end && isBlank(line[begin])) ++begin;
-  while (end > begin && isBlank(line[end - 1])) --end;
-  if (begin < end && line[begin] == '+') ++begin;
-  if (begin == end) return false;
+namespace {
+
+// The opacity at the start of `line` (after blanks and an optional '+'): true
+// with `opacity` set and `end` at the first character after the number.
+bool readLeadingOpacity(const std::string& line, float& opacity, std::size_t& end) {
+  std::size_t begin = 0;
+  while (begin < line.size() && isBlank(line[begin])) ++begin;
+  if (begin < line.size() && line[begin] == '+') ++begin;
   // from_chars reads digits only in the classic form, whatever the locale;
   // its "inf" and "nan" are refused by the range check below.
   double value = 0;
   const char* first = line.data() + begin;
-  const char* last = line.data() + end;
-  auto result = std::from_chars(first, last, value, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != last) return false;
+  auto result = std::from_chars(first, line.data() + line.size(), value, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr == first) return false;
   if (!(value >= 0.0 && value <= 1.0)) return false;
-  opacity = static_cast<float>(value);
+  opacity = value == 0.0 ? 0.0f : static_cast<float>(value); // "-0" is stored as 0
+  end = static_cast<std::size_t>(result.ptr - line.data());
   return true;
+}
+
+} // namespace
+
+bool parseOpacity(const std::string& line, float& opacity) {
+  std::size_t end = 0;
+  return readLeadingOpacity(line, opacity, end);
 }
 
 bool NetworkReader::readLine(std::string& line, std::size_t limit) {
@@ -111,22 +120,37 @@ bool NetworkReader::readPath(std::string& path, std::string& error) {
   return true;
 }
 
+void NetworkReader::skipRestOfLine() {
+  for (;;) {
+    int c = in_.get();
+    if (c == std::char_traits<char>::eof()) {
+      atEnd_ = true;
+      return;
+    }
+    if (c == '\n') return;
+  }
+}
+
 bool NetworkReader::readOpacity(float& opacity, std::string& error) {
   std::string line;
+  bool whole = true;
   do {
     if (atEnd_) {
       error = "the opacity line is missing";
       return false;
     }
-    if (!readLine(line, kMaxOpacityLineLength)) {
-      error = "the opacity line is not a number between 0 and 1";
-      return false;
-    }
-  } while (line.find_first_not_of(" \t\v\f") == std::string::npos);
-  if (!parseOpacity(line, opacity)) {
-    error = "the opacity line is not a number between 0 and 1: " + line;
+    whole = readLine(line, kMaxOpacityLineLength);
+  } while (whole && line.find_first_not_of(" \t\v\f") == std::string::npos);
+  float value = 0;
+  std::size_t end = 0;
+  // In an over-long line the number must end clear of the cut: a number (or
+  // an exponent such as "e+5") running into it is not known whole.
+  if (!readLeadingOpacity(line, value, end) || (!whole && end + 3 > line.size())) {
+    error = "the opacity line does not start with a number between 0 and 1: " + line.substr(0, kMaxOpacityLineLength);
     return false;
   }
+  if (!whole) skipRestOfLine(); // what follows the number is not looked at
+  opacity = value;
   skipWhiteSpace();
   return true;
 }

@@ -15,7 +15,7 @@ namespace network {
 
 // Longest path line an entry may hold (the loader's fixed path field).
 constexpr std::size_t kMaxPathLength = 999;
-// Longest opacity line looked at; anything longer is not a number.
+// Characters of an opacity line looked at; a number must end within them.
 constexpr std::size_t kMaxOpacityLineLength = 64;
 
 struct Entry {
@@ -32,9 +32,11 @@ std::string formatOpacity(float opacity);
 // path holds a line end (it could not be read back as one entry).
 bool formatNetwork(const std::vector<Entry>& entries, std::string& text, std::string& error);
 
-// Parses an opacity line: optional blanks, one decimal number (an optional
-// '+' sign, digits, point, exponent), optional blanks; nothing else. The
-// number must be finite and lie within 0 … 1. False otherwise.
+// Parses an opacity line: optional blanks, then a decimal number (an optional
+// '+' sign, digits, point, exponent) that lies within 0 … 1. Whatever follows
+// the number is ignored ("0.5 x" is 0.5), as a stream reading a number would.
+// False, with `opacity` untouched, if the line does not start with a number
+// or the number lies outside 0 … 1 (or is not finite).
 bool parseOpacity(const std::string& line, float& opacity);
 
 class NetworkReader {
@@ -54,8 +56,10 @@ public:
 
   // Skips blank lines, reads one opacity line and parses it (parseOpacity),
   // then skips the white space after it, so atEnd() tells whether another
-  // entry follows. False with `error` set if the line is missing, too long or
-  // not an opacity.
+  // entry follows. Only the first kMaxOpacityLineLength characters of the
+  // line are kept; the rest of a longer line is skipped unread. False with
+  // `error` set if the line is missing, does not start with an opacity, or
+  // its number runs past those characters.
   bool readOpacity(float& opacity, std::string& error);
 
 private:
@@ -63,6 +67,7 @@ private:
   // `line`. False if the line is longer; then the rest of it stays unread.
   bool readLine(std::string& line, std::size_t limit);
   void skipWhiteSpace();
+  void skipRestOfLine();
 
   std::istream& in_;
   bool atEnd_ = false;

@@ -1,6 +1,7 @@
 // The widget tree and the menu as the constructor leaves them.
 #include "AppTestSupport.h"
 
+#include "ErrorPopup.h"
 #include "LineSetCommands.h"
 #include "ModelCommands.h"
 #include "SectionCommands.h"
@@ -10,11 +11,14 @@
 #include "ViewControls.h"
 #include "ViewWindowSize.h"
 
+#include <FL/Fl_Browser.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Help_View.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Pack.H>
@@ -22,6 +26,7 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Value_Slider.H>
 
 #include <string>
@@ -303,6 +308,117 @@ TEST_F(AppLayoutTest, SectionsGroupHoldsTheNineControlsInOrder) {
   EXPECT_STREQ(ui->xSectionCounter->label(), "Section #");
   EXPECT_EQ(ui->ySectionCounter->label(), nullptr);
   EXPECT_EQ(ui->zSectionCounter->align(), FL_ALIGN_LEFT);
+}
+
+TEST_F(AppLayoutTest, RawDataInfoFormStartsWithItsFixedValues) {
+  Fl_Window *form = ui->rawDataInfoWindow;
+  EXPECT_STREQ(form->label(), "Raw Data Info");
+  EXPECT_EQ(form->w(), 342);
+  EXPECT_EQ(form->h(), 227);
+  EXPECT_EQ(form->box(), FL_UP_BOX);
+  struct Input {
+    Fl_Value_Input *input;
+    const char *label;
+    int x, y, w, h;
+    double value;
+  };
+  const Input inputs[] = {
+      {ui->xDimensionInput, "X Dimension", 29, 33, 81, 25, 768}, {ui->yDimensionInput, "Y Dimension", 132, 32, 82, 25, 521},
+      {ui->zDimensionInput, "Z Dimension", 237, 32, 81, 25, 36},  {ui->xSpacingInput, "X Spacing", 30, 90, 80, 25, 0.0508},
+      {ui->ySpacingInput, "Y Spacing", 135, 88, 80, 25, 0.0508},  {ui->zSpacingInput, "Z Spacing", 238, 87, 80, 25, 0.4},
+      {ui->zOffsetInput, "Z Offset", 238, 141, 80, 25, 0},
+  };
+  for (const Input &in : inputs) {
+    SCOPED_TRACE(in.label);
+    EXPECT_EQ(in.input->parent(), form);
+    EXPECT_STREQ(in.input->label(), in.label);
+    EXPECT_EQ(in.input->x(), in.x);
+    EXPECT_EQ(in.input->y(), in.y);
+    EXPECT_EQ(in.input->w(), in.w);
+    EXPECT_EQ(in.input->h(), in.h);
+    EXPECT_DOUBLE_EQ(in.input->value(), in.value);
+    EXPECT_EQ(in.input->align(), FL_ALIGN_TOP_LEFT);
+  }
+  Fl_Choice *type = ui->dataTypeChoice;
+  EXPECT_STREQ(type->label(), "Data Type");
+  EXPECT_EQ(type->x(), 99);
+  EXPECT_EQ(type->y(), 141);
+  EXPECT_EQ(type->w(), 110);
+  EXPECT_EQ(type->h(), 25);
+  EXPECT_EQ(type->down_box(), FL_BORDER_BOX);
+  ASSERT_EQ(type->size(), 3) << "two items and the terminator";
+  EXPECT_STREQ(type->menu()[0].label(), "Byte");
+  EXPECT_STREQ(type->menu()[1].label(), "RGB");
+  EXPECT_EQ(type->menu()[0].flags & FL_MENU_VALUE, 0);
+  EXPECT_NE(type->menu()[1].flags & FL_MENU_VALUE, 0);
+  EXPECT_STREQ(ui->rawDataOkButton->label(), "OK");
+  EXPECT_EQ(ui->rawDataOkButton->labelfont(), 1);
+}
+
+// Geometry and looks of the windows and groups that no other test places.
+TEST_F(AppLayoutTest, RemainingWindowsAndGroupsSitWhereTheLayoutPutsThem) {
+  ErrorPopup popup;
+  struct Placed {
+    const char *name;
+    Fl_Widget *widget;
+    int x, y, w, h; // x and y are not checked for top-level windows (-1)
+    const char *label;
+  };
+  const Placed placed[] = {
+      {"About", ui->aboutWindow, -1, -1, 343, 364, "About"},
+      {"About page", ui->aboutView, 15, 15, 315, 305, nullptr},
+      {"About OK", ui->aboutWindow->child(1), 130, 330, 85, 20, "OK"},
+      {"Line Set", ui->lineSetWindow, -1, -1, 166, 67, "Line Set"},
+      {"Line Set Show", ui->lineSetShowButton, 15, 20, 60, 25, "Show"},
+      {"Line Set Remove", ui->lineSetRemoveButton, 85, 20, 60, 25, "Remove"},
+      {"Loading", ui->loadingWindow, -1, -1, 115, 100, "Loading Durur Ozuved Model..."},
+      {"Error!", popup.window, -1, -1, 468, 146, "Error!"},
+      {"Error! messages", popup.messages, 25, 25, 420, 70, nullptr},
+      {"Error! OK", popup.okButton, 190, 110, 110, 25, "OK"},
+      {"Section Control", ui->sectionControlWindow, -1, -1, 266, 64, "Section Control"},
+      {"Section Control Show", ui->sectionShowButton, 45, 25, 15, 20, " Show"},
+      {"Section Number", ui->sectionNumberCounter, 165, 25, 85, 20, "Section Number"},
+      {"teaching scroll", ui->teachingScroll, 5, 30, 290, 650, nullptr},
+      {"teaching pack", ui->teachingPack, 10, 33, 280, 1919, nullptr},
+      {"Sections group", ui->sectionsGroup, 20, 48, 270, 95, "Sections"},
+  };
+  for (const Placed &p : placed) {
+    SCOPED_TRACE(p.name);
+    if (p.x >= 0) {
+      EXPECT_EQ(p.widget->x(), p.x);
+      EXPECT_EQ(p.widget->y(), p.y);
+    }
+    EXPECT_EQ(p.widget->w(), p.w);
+    EXPECT_EQ(p.widget->h(), p.h);
+    if (p.label) {
+      EXPECT_STREQ(p.widget->label(), p.label);
+    }
+  }
+  EXPECT_EQ(ui->aboutWindow->resizable(), ui->aboutWindow);
+  EXPECT_EQ(ui->aboutWindow->child(1)->labelfont(), 1);
+  EXPECT_EQ(ui->lineSetShowButton->down_box(), FL_DOWN_BOX);
+  EXPECT_EQ(ui->lineSetShowButton->value(), 1);
+  EXPECT_EQ(ui->loadingWindow->children(), 0);
+  EXPECT_EQ(popup.messages->color(), 23u);
+  EXPECT_EQ(popup.okButton->labelfont(), 1);
+  EXPECT_EQ(popup.window->user_data(), &popup);
+  EXPECT_EQ(ui->teachingScroll->box(), FL_PLASTIC_THIN_UP_BOX);
+  EXPECT_EQ(ui->teachingScroll->color(), 17u);
+  EXPECT_EQ(ui->mainControls->resizable(), ui->teachingScroll);
+
+  // The counters' boxes and the clipping sliders' step.
+  for (Fl_Counter *c : {ui->xSectionCounter, ui->ySectionCounter, ui->zSectionCounter, ui->sectionNumberCounter}) {
+    EXPECT_EQ(c->box(), FL_PLASTIC_DOWN_BOX) << c->label();
+    EXPECT_EQ(c->type(), FL_SIMPLE_COUNTER);
+  }
+  EXPECT_DOUBLE_EQ(ui->sectionNumberCounter->minimum(), 1);
+  EXPECT_DOUBLE_EQ(ui->sectionNumberCounter->maximum(), 36);
+  EXPECT_DOUBLE_EQ(ui->sectionNumberCounter->value(), 18);
+  for (Fl_Value_Slider *s : {ui->xClipSlider, ui->yClipSlider, ui->zClipSlider}) {
+    EXPECT_DOUBLE_EQ(s->step(), 1);
+    EXPECT_EQ(s->type(), FL_HOR_SLIDER);
+    EXPECT_EQ(s->box(), FL_PLASTIC_THIN_DOWN_BOX);
+  }
 }
 
 TEST(AppViewWindowSizeTest, FollowsTheScreenSize) {

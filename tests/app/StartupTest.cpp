@@ -8,8 +8,10 @@
 #include "SurfaceViewerUI.h"
 
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Help_Dialog.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/glut.H>
+#include <FL/x.H>
 
 namespace {
 
@@ -84,6 +86,64 @@ TEST_F(AppStartupTest, ClosingEveryWindowEndsTheEventLoopWithZero) {
       w->hide();
   });
   EXPECT_EQ(runViewer(), 0);
+}
+
+// Escape, delivered as the toolkit delivers a key that no widget takes.
+void pressEscapeOver(Fl_Window *window) {
+  Fl::e_keysym = FL_Escape;
+  Fl::e_text = const_cast<char *>("\033");
+  Fl::e_length = 1;
+  Fl::e_state = 0;
+  Fl::belowmouse(nullptr);
+  Fl::focus(window);
+  Fl::handle(FL_KEYBOARD, window);
+}
+
+// The window manager's close button: the X server passes on its request.
+void askWindowManagerToClose(Fl_Window *window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = fl_xid(window);
+  event.xclient.message_type = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(fl_display, fl_xid(window), False, NoEventMask, &event);
+  XFlush(fl_display);
+  for (int i = 0; i < 100 && window->shown(); ++i)
+    Fl::wait(0.01);
+}
+
+TEST_F(AppStartupTest, EscapeOverMainControlsDoesNothingTheWindowManagersCloseHidesIt) {
+  SurfaceViewerUI *ui = startWithoutTeachingModel();
+  ASSERT_TRUE(ui->mainControls->shown());
+
+  // Escape would hide a window that keeps the toolkit's default (About), but
+  // not "Main Controls": without it the menus could not be brought back.
+  ui->aboutWindow->show();
+  pressEscapeOver(ui->aboutWindow);
+  EXPECT_FALSE(ui->aboutWindow->shown()) << "the key did not reach the window";
+  pressEscapeOver(ui->mainControls);
+  Fl::wait(0.05);
+  EXPECT_TRUE(ui->mainControls->shown());
+
+  askWindowManagerToClose(ui->mainControls);
+  EXPECT_FALSE(ui->mainControls->shown());
+  EXPECT_TRUE(ui->viewWindow->shown()) << "only the closed window goes";
+}
+
+// The sanitizer run checks that nothing is left behind; here, that no
+// window outlives the object and no global still points into it.
+TEST_F(AppStartupTest, DeletingAStartedApplicationClosesEveryWindowItMade) {
+  SurfaceViewerUI *ui = startWithoutTeachingModel();
+  ui->aboutWindow->show();
+  ui->helpDialog->show();
+  ASSERT_NE(glut_window, nullptr);
+  delete ui;
+  EXPECT_EQ(theUI, nullptr);
+  EXPECT_EQ(glut_window, nullptr);
+  Fl::wait(0.05);
+  EXPECT_EQ(Fl::first_window(), nullptr);
 }
 
 TEST_F(AppStartupTest, QuitEndsTheProgramWithStatusZero) {

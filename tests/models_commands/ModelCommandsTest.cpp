@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -425,6 +426,7 @@ TEST_F(ModelCommandsTest, NetworkFileCases) {
       {"empty file", "", 0, "Unable to open file\n!"},
       {"last number without line end", a + "\n1\n" + b + "\n0.5", 2, ""},
       {"CRLF line ends", a + "\r\n0.5\r\n" + b + "\r\n1\r\n", 2, ""},
+      {"text after an opacity", a + "\n0.5 x\n" + b + "\n1\n", 2, ""},
       {"opacity not a number", a + "\n1\n" + b + "\nhalf\n" + a + "\n1\n", 1, "entry 2"},
       {"opacity outside 0 to 1", a + "\n1\n" + b + "\n1.5\n", 1, "entry 2"},
       {"path longer than a model name", a + "\n1\n" + tooLongForName + "\n1\n", 1, "longer than 499"},
@@ -550,16 +552,24 @@ TEST_F(ModelCommandsTest, CancelledOrRefusedTeachingDirectoryLoadsNothing) {
       {"cancelled", "", "Current Directory: \n"},
       {"directory too long for the built paths", deep, "at most 475"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ui->teachingScroll->hide();
-    ConsoleCapture console;
-    answering(c.answer, [&] { ui->loadTeachingModel(); });
-    EXPECT_NE(console.text().find("fname: "), std::string::npos);
-    EXPECT_NE(console.text().find(c.console), std::string::npos) << console.text();
-    EXPECT_TRUE(ui->teachingScroll->visible()) << "the panel shows, empty";
-    EXPECT_EQ(modelCount(), 1) << "model list unchanged";
-    EXPECT_TRUE(ui->menuItem(kMenuLoadTeachingModel)->active());
+  // With the model panel up the panels stay as they were: the teaching
+  // panel's controls must not act on the file models by number. With
+  // nothing loaded the teaching panel shows, empty.
+  for (bool modelPanelUp : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (modelPanelUp ? ", model panel up" : ", nothing loaded"));
+      if (!modelPanelUp) ui->removeAll();
+      ui->teachingScroll->hide();
+      ConsoleCapture console;
+      answering(c.answer, [&] { ui->loadTeachingModel(); });
+      EXPECT_NE(console.text().find("fname: "), std::string::npos);
+      EXPECT_NE(console.text().find(c.console), std::string::npos) << console.text();
+      EXPECT_EQ(ui->teachingScroll->visible(), !modelPanelUp);
+      EXPECT_EQ(ui->modelScroll->visible(), modelPanelUp);
+      EXPECT_EQ(modelCount(), modelPanelUp ? 1 : 0) << "model list unchanged";
+      EXPECT_EQ(rowCount(), modelPanelUp ? 1 : 0);
+      EXPECT_TRUE(ui->menuItem(kMenuLoadTeachingModel)->active());
+    }
   }
   ui->teachingScroll->hide();
 }
@@ -579,6 +589,102 @@ TEST_F(ModelCommandsTest, SingleFileOverTheTeachingSet) {
   EXPECT_TRUE(ui->menuItem(kMenuLoadTeachingModel)->active());
   EXPECT_TRUE(ui->menuItem(kMenuRemoveAll)->visible());
   EXPECT_FALSE(ui->view->showScaleLabel);
+}
+
+// A refused file is read before anything is dropped: the teaching set, its
+// section volume, the panels, the menus and the scale label all stay. Each
+// refused .wrl that posts a message keeps its own Error! window up until its
+// OK is pressed; ORN refusals go to the console only.
+TEST_F(ModelCommandsTest, RefusedSingleFileKeepsTheTeachingSet) {
+  LOAD_TEACHING_SET();
+  ASSERT_TRUE(ui->view->volumeLoaded());
+  const std::string goodOrn = harness::readFile(path("Durur_Ozuved/CA.orn"));
+  std::string goodWrl = path("good.wrl");
+  harness::writeVrml(goodWrl);
+  const std::string wrlText = harness::readFile(goodWrl);
+  ASSERT_GT(goodOrn.size(), 64u);
+  std::string wrlBadIndex = wrlText;
+  wrlBadIndex.replace(wrlBadIndex.find("0, 2, 1, -1"), 11, "0, 2, 9, -1");
+  mkdir(path("folder.orn").c_str(), 0700);
+
+  const struct {
+    const char* name;
+    const char* file;
+    std::string bytes; // written only when `write` is set
+    bool write;
+    bool vrml;
+    bool errorWindow;
+  } cases[] = {
+      {"empty .orn", "empty.orn", "", true, false, false},
+      {"text in an .orn", "text.orn", "no mesh here", true, false, false},
+      {"cut .orn", "cut.orn", goodOrn.substr(0, goodOrn.size() / 2), true, false, false},
+      {"directory named .orn", "folder.orn", "", false, false, false},
+      {"missing .orn", "gone.orn", "", false, false, false},
+      {"empty .wrl", "empty.wrl", "", true, true, true},
+      {"missing .wrl", "gone.wrl", "", false, true, true},
+      {"cut .wrl", "cut.wrl", wrlText.substr(0, wrlText.size() / 2), true, true, true},
+      {"index out of range", "index.wrl", wrlBadIndex, true, true, true},
+      {"seven coordinates", "seven.wrl",
+       "#VRML V2.0 utf8\n#\nShape {\n geometry IndexedFaceSet {\n  coord Coordinate { point [\n1 2 3 4 5 6 7]\n", true,
+       true, false},
+  };
+
+  std::vector<const SurfaceModel*> before;
+  for (const auto& m : ui->view->models) before.push_back(m.get());
+  const int indices[3] = {ui->view->sectionIndex[0], ui->view->sectionIndex[1], ui->view->sectionIndex[2]};
+  const size_t voxels = ui->view->sectionData.size();
+  const int loadFlags = ui->menuItem(kMenuLoadTeachingModel)->flags;
+  const int removeAllFlags = ui->menuItem(kMenuRemoveAll)->flags;
+  auto errorWindows = [] {
+    std::vector<Fl_Window*> shown;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+      if (w->label() && std::strcmp(w->label(), "Error!") == 0) shown.push_back(w);
+    return shown;
+  };
+  const std::vector<Fl_Window*> windowsBefore = errorWindows(); // left up by earlier tests
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = path(c.file);
+    if (c.write) harness::writeFile(file, c.bytes);
+    ConsoleCapture console;
+    EXPECT_GE(answering(file, [&] {
+                if (c.vrml) ui->openVrmlFile();
+                else ui->openOrnFile();
+              }),
+              1);
+    EXPECT_FALSE(console.text().empty()) << "a refusal is reported on the console";
+
+    ASSERT_EQ(modelCount(), 12);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(ui->view->models[i].get(), before[i]) << i;
+    EXPECT_TRUE(ui->view->volumeLoaded());
+    EXPECT_EQ(ui->view->sectionData.size(), voxels);
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(ui->view->sectionIndex[a], indices[a]);
+    EXPECT_TRUE(ui->teachingScroll->visible());
+    EXPECT_FALSE(ui->modelScroll->visible());
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(ui->menuItem(kMenuLoadTeachingModel)->flags, loadFlags);
+    EXPECT_EQ(ui->menuItem(kMenuRemoveAll)->flags, removeAllFlags);
+    EXPECT_TRUE(ui->view->showScaleLabel);
+
+    // The refused model is gone; its window stays until the user's OK.
+    Fl::wait(0.05);
+    std::vector<Fl_Window*> shown = errorWindows();
+    ASSERT_EQ(shown.size(), windowsBefore.size() + (c.errorWindow ? 1 : 0));
+    for (Fl_Window* w : shown) {
+      if (std::find(windowsBefore.begin(), windowsBefore.end(), w) != windowsBefore.end()) continue;
+      static_cast<Fl_Group*>(w)->child(1)->do_callback(); // its OK
+      Fl::wait(0.05);
+    }
+    EXPECT_EQ(errorWindows().size(), windowsBefore.size());
+  }
+
+  // With nothing loaded, a refused file shows no empty model panel either.
+  ui->removeAll();
+  answering(path("empty.orn"), [&] { ui->openOrnFile(); });
+  EXPECT_FALSE(ui->modelScroll->visible());
+  EXPECT_FALSE(ui->teachingScroll->visible());
+  EXPECT_FALSE(ui->menuItem(kMenuRemoveAll)->visible());
 }
 
 TEST_F(ModelCommandsTest, HideAllAndMiddleEarOnTheTeachingPanel) {

@@ -40,16 +40,19 @@ TEST(NetworkFormat, OpacityIsWrittenAsTheStandardStreamWritesAFloat) {
   for (const auto& c : cases) EXPECT_EQ(network::formatOpacity(c.value), c.text) << c.value;
 }
 
-TEST(NetworkFormat, OpacityLineMustBeOneNumberWithinZeroToOne) {
+TEST(NetworkFormat, OpacityLineMustStartWithANumberWithinZeroToOne) {
+  // What follows the number is ignored, as a stream reading a number leaves it.
   const struct {
     const char* line;
     bool accepted;
     float value;
   } cases[] = {
       {"1", true, 1.0f},       {"0.75", true, 0.75f},  {" 0.5\t", true, 0.5f}, {"+0.25", true, 0.25f},
-      {"1e-1", true, 0.1f},    {"0", true, 0.0f},      {"", false, 0},         {"abc", false, 0},
-      {"0.5x", false, 0},      {"0.5 0.5", false, 0},  {"1.5", false, 0},      {"-0.1", false, 0},
-      {"nan", false, 0},       {"inf", false, 0},      {"0,5", false, 0},      {"1e400", false, 0},
+      {"1e-1", true, 0.1f},    {"0", true, 0.0f},      {"0.5 x", true, 0.5f},  {"0.5x", true, 0.5f},
+      {"0.5 0.9", true, 0.5f}, {"0,5", true, 0.0f},    {"1.0e", true, 1.0f},   {"-0", true, 0.0f},
+      {"", false, 0},          {"  ", false, 0},       {"abc", false, 0},      {"x 0.5", false, 0},
+      {".", false, 0},         {"++1", false, 0},      {"1.5", false, 0},      {"1.5 x", false, 0},
+      {"-0.1", false, 0},      {"nan", false, 0},      {"inf", false, 0},      {"1e400", false, 0},
   };
   for (const auto& c : cases) {
     float value = -7.0f;
@@ -107,6 +110,11 @@ TEST(NetworkFormat, ReaderCases) {
       {"leading blanks belong to the path", "a.wrl\n1\n  b.wrl\n0.5\n", {{"a.wrl", 1.0f}, {"  b.wrl", 0.5f}}, 0},
       {"empty file: one empty path, no opacity", "", {}, 1},
       {"opacity not a number", "a.wrl\n1\nb.wrl\nhalf\nc.wrl\n1\n", {{"a.wrl", 1.0f}}, 2},
+      {"text after the opacity", "a.wrl\n0.5 x\nb.wrl\n1 % opaque\n", {{"a.wrl", 0.5f}, {"b.wrl", 1.0f}}, 0},
+      {"long text after the opacity",
+       "a.wrl\n0.25 " + std::string(5000, 'c') + "\nb.wrl\n1\n", {{"a.wrl", 0.25f}, {"b.wrl", 1.0f}}, 0},
+      {"number cut by the line limit",
+       "a.wrl\n" + std::string(network::kMaxOpacityLineLength - 2, ' ') + "0.5e+5\n", {}, 1},
       {"opacity above 1", "a.wrl\n1.5\n", {}, 1},
       {"opacity below 0", "a.wrl\n1\nb.wrl\n-0.25\n", {{"a.wrl", 1.0f}}, 2},
       {"opacity missing at the end", "a.wrl\n1\nb.wrl\n", {{"a.wrl", 1.0f}}, 2},

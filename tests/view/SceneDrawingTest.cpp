@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 constexpr int kSize = 200;
@@ -182,6 +183,81 @@ TEST_F(ViewFrame, ThePlaneLandsWhereTheCameraPutsIt) {
   }
 }
 
+// Each plane on its own, turned to face the viewer: where its quad lands and
+// which way its texture runs (texel rows red, green / blue, yellow).
+TEST_F(ViewFrame, EachSectionPlaneLandsAtItsSectionWithItsTextureAxes) {
+  const GLubyte texels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+  GLuint quadrants = 0;
+  glGenTextures(1, &quadrants);
+  glBindTexture(GL_TEXTURE_2D, quadrants);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+
+  // Volume x 0 … 2, y 0 … 1, z 0 … 3 (spacing 0.5). No model: nothing is centred.
+  const int dims[3] = {4, 2, 6};
+  for (int a = 0; a < 3; ++a) {
+    view.origin[a] = 0;
+    view.spacing[a] = 0.5f;
+    view.dims[a] = dims[a];
+  }
+  const float s = std::sqrt(0.5f);
+  struct Case {
+    const char *name;
+    int axis, index;
+    Quaternion rotation;
+    float depth;            // distance of the plane from the camera
+    float sDir[2], tDir[2]; // screen directions of the texture's s and t
+    float sLength, tLength; // the plane's extent along s and t
+  } cases[] = {
+      // z = 0, straight on: s along x (right), t along y (up).
+      {"Z plane, section 0", 2, 0, {}, 10, {1, 0}, {0, 1}, 2, 1},
+      // x = 1; a quarter turn about y brings x toward the viewer and sends
+      // z to the left: s along z, t along y.
+      {"X plane, section 2", 0, 2, {0, s, 0, s}, 9, {-1, 0}, {0, 1}, 3, 1},
+      // y = 0.5; a quarter turn about x sends y away and z up: s along x,
+      // t along z.
+      {"Y plane, section 1", 1, 1, {s, 0, 0, s}, 10.5f, {1, 0}, {0, 1}, 2, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int a = 0; a < 3; ++a) {
+      view.showSection[a] = a == c.axis;
+      view.sectionTextures[a].assign(size_t(dims[a]), 0);
+      view.sectionIndex[a] = a == c.axis ? c.index : 0;
+    }
+    view.sectionTextures[c.axis][size_t(c.index)] = quadrants;
+    view.anySectionShown = true;
+    view.rotation = c.rotation;
+    view.distance = -10;
+    view.drawScene(0, 0);
+
+    const float ppu = 100.0f / (c.depth * 0.41421356f);
+    // The pixel at fractions (fs, ft) of the plane, moved by `ds` and `dt`
+    // pixels along s and t.
+    auto at = [&](float fs, float ft, float ds = 0, float dt = 0) {
+      const float ps = fs * c.sLength * ppu + ds, pt = ft * c.tLength * ppu + dt;
+      return pixel(int(std::floor(100 + c.sDir[0] * ps + c.tDir[0] * pt)),
+                   int(std::floor(100 + c.sDir[1] * ps + c.tDir[1] * pt)));
+    };
+    EXPECT_EQ(at(0.25f, 0.25f), (Rgb{255, 0, 0}));
+    EXPECT_EQ(at(0.75f, 0.25f), (Rgb{0, 255, 0}));
+    EXPECT_EQ(at(0.25f, 0.75f), (Rgb{0, 0, 255}));
+    EXPECT_EQ(at(0.75f, 0.75f), (Rgb{255, 255, 0}));
+    // The edges, two pixels either side: a plane at another depth (another
+    // section) would end elsewhere.
+    const Rgb black{0, 0, 0};
+    EXPECT_NE(at(0, 0.5f, 2), black);
+    EXPECT_EQ(at(0, 0.5f, -2), black) << "before the start of s";
+    EXPECT_NE(at(1, 0.5f, -2), black);
+    EXPECT_EQ(at(1, 0.5f, 2), black) << "past the end of s";
+    EXPECT_NE(at(0.5f, 1, 0, -2), black);
+    EXPECT_EQ(at(0.5f, 1, 0, 2), black) << "past the end of t";
+  }
+  glDeleteTextures(1, &quadrants);
+}
+
 TEST_F(ViewFrame, WithAModelTheSceneIsCentredAndTheScaleBarDrawn) {
   const int u = int(kPixelsPerUnit);
   showRedZPlane();
@@ -210,6 +286,42 @@ TEST_F(ViewFrame, WithAModelTheSceneIsCentredAndTheScaleBarDrawn) {
   view.showScaleLabel = true;
   view.drawScene(0, 0);
   EXPECT_GE(whitePixelsIn(labelX0, 38, labelX1, 58), 8 + 2 * 12);
+}
+
+TEST_F(ViewFrame, TheScaleLabelIsTheOneMillimetreBitmapPixelForPixel) {
+  // 24 × 8, three bytes a row, bottom row first, most significant bit leftmost:
+  // a stroke (the digit one) and two letters m.
+  const unsigned char rows[8][3] = {{0x08, 0x81, 0x81}, {0x08, 0x81, 0x81}, {0x08, 0x81, 0x81},
+                                    {0x08, 0x81, 0x81}, {0x08, 0x81, 0x81}, {0x08, 0x99, 0x99},
+                                    {0x08, 0xA5, 0xA5}, {0x08, 0xC3, 0xC3}};
+  addModelOverThePlane();
+  view.showScaleLabel = true;
+  view.drawScene(0, 0);
+
+  // Where the label's raster position (1.1, -0.5, 0) lands in the bottom
+  // strip, with only the camera translation on the modelview matrix.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(0, 0, view.distance);
+  glViewport(0, 0, kSize, 100);
+  glRasterPos3f(1.1f, -0.5f, 0);
+  GLfloat raster[4];
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
+  glViewport(0, 0, kSize, kSize);
+  glPopMatrix();
+  const int x0 = int(std::floor(raster[0])), y0 = int(std::floor(raster[1]));
+  ASSERT_GT(x0, 100 + int(kPixelsPerUnit)) << "right of the bar's end";
+
+  for (int r = -1; r <= 8; ++r) {
+    std::string drawn, expected;
+    for (int c = -1; c <= 24; ++c) {
+      drawn += isWhite(pixel(x0 + c, y0 + r)) ? '#' : '.';
+      const bool inside = r >= 0 && r < 8 && c >= 0 && c < 24;
+      expected += inside && (rows[r][c / 8] & (0x80 >> (c % 8))) ? '#' : '.';
+    }
+    EXPECT_EQ(drawn, expected) << "row " << r << " from the bottom";
+  }
 }
 
 TEST_F(ViewFrame, AClipPlaneRemovesTheCutAwaySide) {

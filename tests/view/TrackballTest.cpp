@@ -86,6 +86,35 @@ TEST_F(ViewTrackball, DragTurnsTheFrontOfTheSceneWithThePointer) {
   }
 }
 
+TEST_F(ViewTrackball, DragRotationTurnsByTheAngleAndAxisOfTheBall) {
+  // Angles and axes worked out by hand from the ball of radius 0.8 and its
+  // hyperbolic sheet, in double precision.
+  struct Case {
+    const char *name;
+    float p1x, p1y, p2x, p2y;
+    double degrees, ax, ay, az;
+  } cases[] = {
+      {"small step right from the centre", 0, 0, 0.1f, 0, 7.18076, 0, -1, 0},
+      {"small step up from the centre", 0, 0, 0, 0.1f, 7.18076, 1, 0, 0},
+      {"step up away from the centre", 0, 0.1f, 0, 0.2f, 7.29676, 1, 0, 0},
+      {"oblique step on the ball", 0.2f, 0.3f, -0.1f, 0.4f, 22.89240, 0.321285, 0.837590, -0.441836},
+      {"across the ball", -0.5f, 0, 0.5f, 0, 77.36437, 0, -1, 0},
+      {"along the sheet", 0.7f, 0, 0.9f, 0, 16.11892, 0, -1, 0},
+      {"corner to corner, clamped to a half turn", -1, -1, 1, 1, 180.0, 0.707107, -0.707107, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Quaternion q = dragRotation(c.p1x, c.p1y, c.p2x, c.p2y);
+    const double sinHalf = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z);
+    const double degrees = 2.0 * std::atan2(sinHalf, double(q.w)) * 180.0 / 3.14159265358979323846;
+    EXPECT_NEAR(degrees, c.degrees, 1e-3);
+    ASSERT_GT(sinHalf, 0.0);
+    EXPECT_NEAR(q.x / sinHalf, c.ax, 1e-5);
+    EXPECT_NEAR(q.y / sinHalf, c.ay, 1e-5);
+    EXPECT_NEAR(q.z / sinHalf, c.az, 1e-5);
+  }
+}
+
 TEST_F(ViewTrackball, HomeOrientationIsAHalfTurnAboutX) {
   const Quaternion home = homeOrientation();
   expectNear(home, Quaternion{-1, 0, 0, 0});
