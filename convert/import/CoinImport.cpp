@@ -14,6 +14,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoShape.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace convert {
@@ -33,6 +34,8 @@ void initCoin() {
   static std::once_flag once;
   std::call_once(once, [] {
     SoDB::init();
+    // Coin keeps its type system and globals until told to release them.
+    std::atexit([] { SoDB::finish(); });
     SoReadError::setHandlerCallback(onReadError, nullptr);
     SoDebugError::setHandlerCallback(onDebugMessage, nullptr);
   });
