@@ -3,13 +3,13 @@
 // frame of the whole teaching model against a cleared frame, all in the real
 // application with its real GL window (run under Xvfb).
 //
-// The teaching set comes from the project's generator where it is built
-// (MAKE_TEACHING_MODEL), from the directory in TEACHING_MODEL_DIR, or else
-// is a stand-in set of twelve spheres written here.
+// The teaching set is the project's generated one, or the directory in
+// TEACHING_MODEL_DIR.
 #include "OrnFormat.h"
 #include "Startup.h"
 #include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
+#include "TeachingWorkspace.h"
 #include "TeachingSetLayout.h"
 
 #include <FL/Fl.H>
@@ -32,99 +32,12 @@
 
 namespace {
 
-
-// Standard output goes to /dev/null while a benchmark runs: the readers print
-// a few lines per surface, which would otherwise time the terminal.
-class QuietConsole {
-public:
-  QuietConsole() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietConsole() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
-private:
-  int saved_;
-};
-
-// Stand-in set where the generator is not built: twelve spheres of 128 × 64
-// quads each (16 512 triangles, 8 385 vertices), one colour group.
-[[maybe_unused]] void writeSphereSet(const std::string& dir) {
-  constexpr int kSlices = 128, kStacks = 64;
-  OrnMesh mesh;
-  mesh.vertexCount = (kSlices + 1) * (kStacks + 1);
-  for (int j = 0; j <= kStacks; ++j) {
-    for (int i = 0; i <= kSlices; ++i) {
-      float theta = 3.14159265f * j / kStacks, phi = 6.2831853f * i / kSlices;
-      float n[3] = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
-      for (int a = 0; a < 3; ++a) {
-        mesh.positions.push_back(n[a]);
-        mesh.normals.push_back(n[a]);
-        mesh.inwardNormals.push_back(-n[a]);
-      }
-    }
-  }
-  std::vector<uint32_t> forward;
-  for (int j = 0; j < kStacks; ++j) {
-    for (int i = 0; i < kSlices; ++i) {
-      uint32_t a = j * (kSlices + 1) + i, b = a + 1, c = a + kSlices + 1, d = c + 1;
-      forward.insert(forward.end(), {a, c, b, b, c, d});
-    }
-  }
-  std::vector<uint32_t> reverse;
-  for (size_t t = forward.size() / 3; t-- > 0;) reverse.insert(reverse.end(), &forward[3 * t], &forward[3 * t] + 3);
-  int32_t triangles = static_cast<int32_t>(forward.size() / 3);
-  mesh.groupCount = 2;
-  mesh.triangleCounts = {triangles, triangles};
-  mesh.colours = {0.9f, 0.5f, 0.4f, 0.698039f, 0.8f, 0.8f};
-  mesh.forward = {forward, forward};
-  mesh.reverse = {reverse, reverse};
-  if (mkdir(dir.c_str(), 0700) != 0) std::abort();
-  for (int k = 0; k < 12; ++k) {
-    for (size_t v = 0; v < mesh.positions.size(); v += 3) mesh.positions[v] += 0.5f; // one beside the other
-    for (int a = 0; a < 3; ++a) {
-      mesh.boundsMin[a] = 1e30f;
-      mesh.boundsMax[a] = -1e30f;
-    }
-    for (size_t v = 0; v < mesh.positions.size(); ++v) {
-      mesh.boundsMin[v % 3] = std::min(mesh.boundsMin[v % 3], mesh.positions[v]);
-      mesh.boundsMax[v % 3] = std::max(mesh.boundsMax[v % 3], mesh.positions[v]);
-    }
-    std::string error;
-    if (!writeOrn(mesh, (dir + "/" + teaching_set::kSurfaces[k].fileName).c_str(), error)) std::abort();
-  }
-}
-
 // The application, started in a working directory holding ./Durur_Ozuved, so
 // that start-up loads the set (and its sections) once.
 SurfaceViewerUI* app() {
   static SurfaceViewerUI* ui = [] {
-    char pattern[] = "/tmp/bench_teaching_XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-    static std::string made = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(made, ignored);
-    });
-    std::string set = std::string(pattern) + "/Durur_Ozuved";
-    if (const char* given = std::getenv("TEACHING_MODEL_DIR")) {
-      if (symlink(given, set.c_str()) != 0) std::abort();
-    } else {
-#ifdef MAKE_TEACHING_MODEL
-      std::string command = std::string("'") + MAKE_TEACHING_MODEL + "' '" + set + "' > /dev/null";
-      if (std::system(command.c_str()) != 0) std::abort();
-#else
-      writeSphereSet(set);
-#endif
-    }
-    QuietConsole quiet;
+    bench::enterTeachingWorkspace("bench_teaching");
+    bench::QuietConsole quiet;
     return startViewer();
   }();
   return ui;
@@ -132,7 +45,7 @@ SurfaceViewerUI* app() {
 
 void BM_TeachingLoadCommand(benchmark::State& state) {
   SurfaceViewerUI* ui = app();
-  QuietConsole quiet;
+  bench::QuietConsole quiet;
   for (auto _ : state) {
     ui->loadTeachingModel();
     benchmark::DoNotOptimize(ui->view->models.size());
@@ -142,7 +55,7 @@ void BM_TeachingLoadCommand(benchmark::State& state) {
 
 void BM_TeachingReadsOnly(benchmark::State& state) {
   SurfaceViewerUI* ui = app();
-  QuietConsole quiet;
+  bench::QuietConsole quiet;
   std::string dir = "./Durur_Ozuved";
   for (auto _ : state) {
     ui->view->clearModels();
@@ -182,7 +95,7 @@ void showSet(SurfaceViewerUI* ui, int which) {
   static std::string first = std::filesystem::read_symlink("./Durur_Ozuved").string();
   std::filesystem::remove("./Durur_Ozuved");
   std::filesystem::create_directory_symlink(which ? std::string(other) : first, "./Durur_Ozuved");
-  QuietConsole quiet;
+  bench::QuietConsole quiet;
   ui->loadTeachingModel();
   shown = which;
 }

@@ -28,11 +28,12 @@
 // program's own memory by more than 1 MB; 2 on wrong usage or when a step
 // did not do what it should.
 //
-// The teaching set comes from the project's generator (MAKE_TEACHING_MODEL)
-// or from the directory in TEACHING_MODEL_DIR.
+// The teaching set is the project's generated one, or the directory in
+// TEACHING_MODEL_DIR.
 #include "Startup.h"
 #include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
+#include "TeachingWorkspace.h"
 #include "TeachingSetLayout.h"
 
 #include <FL/Fl.H>
@@ -234,32 +235,8 @@ void report(int cycle, const Sample& s, double seconds) {
                s.newHeap, seconds);
 }
 
-// Standard output to /dev/null while the soak runs.
-void quietConsole() {
-  std::fflush(stdout);
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) {
-    dup2(null, 1);
-    close(null);
-  }
-}
-
 std::string prepareWorkingDirectory() {
-  char pattern[] = "/tmp/viewer_soak_XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-  std::string dir = pattern;
-  std::string set = dir + "/Durur_Ozuved";
-  if (const char* given = std::getenv("TEACHING_MODEL_DIR")) {
-    if (symlink(given, set.c_str()) != 0) std::abort();
-  } else {
-#ifdef MAKE_TEACHING_MODEL
-    std::string command = std::string("'") + MAKE_TEACHING_MODEL + "' '" + set + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) std::abort();
-#else
-    std::fprintf(stderr, "soak: set TEACHING_MODEL_DIR (the generator is not built)\n");
-    std::exit(2);
-#endif
-  }
+  const std::string dir = bench::enterTeachingWorkspace("viewer_soak");
   writeGridVrml(dir + "/grid.wrl");
   std::ofstream(dir + "/bad.wrl") << "#VRML V2.0 utf8\nnot a surface\n";
   std::ofstream(dir + "/bad.orn") << "not a mesh";
@@ -269,6 +246,10 @@ std::string prepareWorkingDirectory() {
 } // namespace
 
 // Every other operator new and delete form of the library ends in these.
+// They pair malloc with free themselves; GCC's check cannot see that once
+// library code that calls them is inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   void* p = std::malloc(size ? size : 1);
   if (!p) throw std::bad_alloc();
@@ -283,6 +264,7 @@ void operator delete(void* p) noexcept {
 }
 
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
   Options options;
@@ -295,7 +277,7 @@ int main(int argc, char** argv) {
   // drawing thread it keeps none, so what stays is the program's.
   if (!options.driverThreads) setenv("LP_NUM_THREADS", "0", 0);
   const std::string dir = prepareWorkingDirectory();
-  quietConsole();
+  bench::QuietConsole quiet; // the readers' lines; the report goes to standard error
   Fl::add_timeout(0.005, answerDialogs);
   SurfaceViewerUI* ui = startViewer(); // loads the set once, as start-up does
   ui->removeAll();
