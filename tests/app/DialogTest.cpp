@@ -3,6 +3,7 @@
 
 #include "ErrorPopup.h"
 #include "SurfaceViewerUI.h"
+#include "TempDir.h"
 
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Button.H>
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::readFile;
 
 // --- ErrorPopup ----------------------------------------------------------------
 
@@ -164,13 +167,6 @@ TEST_F(AppChooseFileTest, ListsOnlyWhatTheFilterInFileFilterAdmits) {
 }
 
 // --- About and Users Guide ----------------------------------------------------------
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(AppAboutTest, ShowsTheShippedPageAndOkHidesIt) {
   TempWorkDir dir;

@@ -29,12 +29,7 @@ using convert::runOrnConvert;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::readFile;
 
 // ------------------------------------------------------------ fixtures
 

@@ -44,21 +44,7 @@ protected:
     harness::answering(set, [&] { ui->loadTeachingModel(); });
   }
 
-  // One frame as the display callback draws it; RGB, bottom row first.
-  std::vector<unsigned char> frame() {
-    glut_window->make_current();
-    const int w = glut_window->w(), h = glut_window->h();
-    view->reshape(w, h);
-    ui->resetView();
-    view->drawScene(ui->panX, ui->panY);
-    glut_window->make_current();
-    glFinish();
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-  }
+  std::vector<unsigned char> frame() { return harness::drawFrame(ui); }
 
   SurfaceViewerUI* ui = nullptr;
   SurfaceView* view = nullptr;

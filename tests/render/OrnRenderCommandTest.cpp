@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::readFile;
+
 struct ProgramRun {
   int status = -1;
   std::string out, err;
@@ -27,11 +29,6 @@ std::string quoted(const std::string& word) {
   std::string result = "'";
   for (char c : word) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return result + "'";
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Runs orn-render with `arguments` and without DISPLAY: an error window that

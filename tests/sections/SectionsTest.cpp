@@ -186,22 +186,7 @@ protected:
     return messages->size() ? messages->text(messages->size()) : "";
   }
 
-  // One frame drawn into the GL window as the display callback draws it;
-  // the RGB pixels of the whole window, bottom row first.
-  std::vector<unsigned char> frame() {
-    glut_window->make_current();
-    const int w = glut_window->w(), h = glut_window->h();
-    view->reshape(w, h);
-    ui->resetView();
-    view->drawScene(ui->panX, ui->panY);
-    glut_window->make_current();
-    glFinish();
-    glReadBuffer(GL_BACK); // what the frame drew (a swap keeps it with Mesa)
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-  }
+  std::vector<unsigned char> frame() { return harness::drawFrame(ui); }
   static int greyPixels(const std::vector<unsigned char>& rgb, int level) {
     int n = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3)

@@ -5,10 +5,14 @@
 // capturing the console, writing small surface files.
 #include "ConsoleCapture.h"
 #include "Startup.h"
+#include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
+#include "TempDir.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/gl.h>
+#include <FL/glut.H>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +25,11 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace harness {
+
+using testsupport::readFile;
 
 // The answer given to every file dialog that shows while a command runs
 // under `answering`: a path, or "" to cancel. A dialog that shows outside
@@ -140,16 +147,27 @@ inline void writeVrml(const std::string& path, float offset = 0) {
       << "}\n";
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+// One frame drawn into the application's GL window as the display callback
+// draws it (refitted and reset first); the RGB pixels of the whole window,
+// bottom row first.
+inline std::vector<unsigned char> drawFrame(SurfaceViewerUI* ui) {
+  glut_window->make_current();
+  const int w = glut_window->w(), h = glut_window->h();
+  ui->view->reshape(w, h);
+  ui->resetView();
+  ui->view->drawScene(ui->panX, ui->panY);
+  glut_window->make_current();
+  glFinish();
+  glReadBuffer(GL_BACK); // what the frame drew (a swap keeps it with Mesa)
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
 }
 
 } // namespace harness
