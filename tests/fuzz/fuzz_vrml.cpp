@@ -67,7 +67,10 @@ void checkLoadMatches(const char* data, size_t size, const VrmlSurface& s) {
   if (s.result != 1) return;
   check(m.vertexCount == s.vertexCount && m.records.size() == static_cast<size_t>(s.vertexCount));
   for (size_t v = 0; v < m.records.size(); ++v) check(!std::memcmp(m.records[v].position, &s.positions[3 * v], 12));
-  check(m.triangleCounts == s.triangleCounts && m.colours == s.colours && m.forward == s.triangles);
+  // Colours bit for bit: a file may give "nan", which never equals itself.
+  check(m.triangleCounts == s.triangleCounts && m.colours.size() == s.colours.size() &&
+        (s.colours.empty() || !std::memcmp(m.colours.data(), s.colours.data(), 4 * s.colours.size())) &&
+        m.forward == s.triangles);
   check(m.reverse.size() == m.forward.size());
   for (size_t g = 0; g < m.forward.size(); ++g) {
     const size_t n = m.forward[g].size() / 3;
