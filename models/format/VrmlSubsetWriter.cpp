@@ -122,20 +122,19 @@ bool encodeVrmlSubset(const OrnMesh& mesh, const std::string& name, std::string&
   text += "  }\n  solid FALSE\n  ccw TRUE\n  coordIndex [\n";
   for (size_t g = 0; g < colouredGroups; ++g) {
     const std::vector<uint32_t>& list = mesh.forward[g];
+    // The triangle, then the same corners turned round for the second face.
+    auto appendFace = [&text](uint32_t a, uint32_t b, uint32_t c, const char* end) {
+      appendIndex(text, a);
+      text += ", ";
+      appendIndex(text, b);
+      text += ", ";
+      appendIndex(text, c);
+      text += end;
+    };
     for (size_t i = 0; i + 2 < list.size(); i += 3) {
       text += "   ";
-      appendIndex(text, list[i]);
-      text += ", ";
-      appendIndex(text, list[i + 1]);
-      text += ", ";
-      appendIndex(text, list[i + 2]);
-      text += ", -1, ";
-      appendIndex(text, list[i]);
-      text += ", ";
-      appendIndex(text, list[i + 2]);
-      text += ", ";
-      appendIndex(text, list[i + 1]);
-      text += ", -1,\n";
+      appendFace(list[i], list[i + 1], list[i + 2], ", -1, ");
+      appendFace(list[i], list[i + 2], list[i + 1], ", -1,\n");
     }
   }
   text += "  ]\n }\n}\n";
