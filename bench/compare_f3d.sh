@@ -72,11 +72,15 @@ echo "file: $file ($(stat -c %s "$file") bytes), $runs runs each, alternating"
 : >"$work/show.ms"
 : >"$work/f3d.ms"
 : >"$work/split.txt"
+: >"$work/rest.ms"
 for ((i = 1; i <= runs; i++)); do
   start=$(now)
   "$show_file" "$file" >"$work/show.out"
-  echo $((($(now) - start) / 1000000)) >>"$work/show.ms"
+  total=$((($(now) - start) / 1000000))
+  echo "$total" >>"$work/show.ms"
   grep '^show_file: .*load' "$work/show.out" >>"$work/split.txt"
+  # The same run without its load: window, first frame and the process.
+  sed -n "s/.* load \([0-9.]*\) ms.*/\1/p" "$work/show.out" | awk -v t="$total" '{ print t - $1 }' >>"$work/rest.ms"
   if ((have_f3d)); then
     start=$(now)
     f3d --output="$work/f3d.png" --resolution=640,480 "$file" >/dev/null 2>&1
@@ -94,6 +98,13 @@ if ((have_f3d)); then
   f3d_ms=$(median <"$work/f3d.ms")
   echo "f3d:       median $f3d_ms ms (runs: $(tr '\n' ' ' <"$work/f3d.ms"))"
   awk -v a="$f3d_ms" -v b="$show_ms" 'BEGIN { printf "ratio f3d / show_file (medians): %.2f\n", a / b }'
+  # What the load may take for a ratio of 6, given the rest of the process.
+  rest_ms=$(median <"$work/rest.ms")
+  load_ms=$(sed -n "s/.* load \([0-9.]*\) ms.*/\1/p" "$work/split.txt" | median)
+  awk -v a="$f3d_ms" -v r="$rest_ms" -v l="$load_ms" 'BEGIN {
+    printf "show_file without its load (window, first frame, process): median %.0f ms; ratio with a load of no time: %.2f\n", r, a / r
+    printf "for a ratio of 6 the load may take at most %.0f ms (it took %.0f)\n", a / 6 - r, l
+  }'
 fi
 
 # Peak memory of the load (before any window or GL), above a 10k-triangle
