@@ -39,6 +39,40 @@ std::string ArgumentReader::take() {
   return arg;
 }
 
+bool ArgumentReader::next(std::string& arg, ArgumentKind& kind) {
+  for (;;) {
+    if (done()) return false;
+    arg = take();
+    if (optionsEnded_ || arg.empty() || arg[0] != '-' || arg == "-") {
+      kind = ArgumentKind::Input;
+    } else if (arg == "--") {
+      optionsEnded_ = true;
+      continue;
+    } else if (arg == "-h" || arg == "--help") {
+      kind = ArgumentKind::Help;
+    } else if (arg == "--version") {
+      kind = ArgumentKind::Version;
+    } else {
+      kind = ArgumentKind::Option;
+    }
+    return true;
+  }
+}
+
+bool ArgumentReader::valueOnce(std::string& output, const char* missing, const char* twice, std::string& error) {
+  std::string given;
+  if (!value(given) || given.empty()) {
+    error = missing;
+    return false;
+  }
+  if (!output.empty()) {
+    error = twice;
+    return false;
+  }
+  output = given;
+  return true;
+}
+
 bool ArgumentReader::value(std::string& out) {
   if (hasInline_) {
     hasInline_ = false;

@@ -20,6 +20,11 @@ enum class ParseResult { Run, Help, Version, Usage };
 int answerArguments(ParseResult result, const char* program, const std::string& help,
                     const std::string& error, std::FILE* out, std::FILE* err);
 
+// What an argument is. "-", anything not starting with "-" and everything
+// after "--" are inputs; -h, --help and --version are answered alike by
+// every program; the rest are the program's own options.
+enum class ArgumentKind { Input, Help, Version, Option };
+
 // Walks argv: "--name=value", "--name value" and "-x value" all give the
 // value of an option that takes one.
 class ArgumentReader {
@@ -28,14 +33,22 @@ public:
   bool done() const { return next_ >= argc_; }
   // The next argument; for "--name=value" only the "--name" part.
   std::string take();
+  // The next argument and what it is; "--" ends the options and is not
+  // returned itself. False when no argument is left.
+  bool next(std::string& arg, ArgumentKind& kind);
   // The value of the option just taken; false if there is none.
   bool value(std::string& out);
+  // The value of an output option that may be given once: false, with
+  // `error` set to `missing` or `twice`, when it is absent or empty, or when
+  // `output` already holds one.
+  bool valueOnce(std::string& output, const char* missing, const char* twice, std::string& error);
 
 private:
   int argc_;
   const char* const* argv_;
   int next_ = 1;
   bool hasInline_ = false;
+  bool optionsEnded_ = false;
   std::string inline_;
 };
 

@@ -194,19 +194,15 @@ cli::ParseResult parseArguments(int argc, const char* const* argv, RenderOptions
                                 std::string& message) {
   using cli::ParseResult;
   cli::ArgumentReader args(argc, argv);
-  bool optionsEnded = false;
-  while (!args.done()) {
-    const std::string argument = args.take();
-    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+  std::string argument;
+  cli::ArgumentKind kind;
+  while (args.next(argument, kind)) {
+    if (kind == cli::ArgumentKind::Input) {
       options.inputs.push_back(argument);
       continue;
     }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (argument == "-h" || argument == "--help") return ParseResult::Help;
-    if (argument == "--version") return ParseResult::Version;
+    if (kind == cli::ArgumentKind::Help) return ParseResult::Help;
+    if (kind == cli::ArgumentKind::Version) return ParseResult::Version;
     if (argument == "--clip") {
       options.clip = true;
       continue;

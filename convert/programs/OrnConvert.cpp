@@ -88,32 +88,22 @@ ParseResult parseOrnConvertArguments(int argc, const char* const* argv, OrnConve
                                      std::string& error) {
   options = OrnConvertOptions{};
   ArgumentReader args(argc, argv);
-  bool scaleGiven = false, translateGiven = false, endOfOptions = false;
-  while (!args.done()) {
-    const std::string arg = args.take();
-    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+  bool scaleGiven = false, translateGiven = false;
+  std::string arg;
+  ArgumentKind kind;
+  while (args.next(arg, kind)) {
+    if (kind == ArgumentKind::Input) {
       options.inputs.push_back(arg);
       continue;
     }
+    if (kind == ArgumentKind::Help) return ParseResult::Help;
+    if (kind == ArgumentKind::Version) return ParseResult::Version;
     std::string value;
-    if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
-      return ParseResult::Help;
-    } else if (arg == "--version") {
-      return ParseResult::Version;
-    } else if (arg == "-q" || arg == "--quiet") {
+    if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "-o" || arg == "--output") {
-      if (!args.value(value) || value.empty()) {
-        error = "-o needs the output file";
+      if (!args.valueOnce(options.output, "-o needs the output file", "only one output file", error))
         return ParseResult::Usage;
-      }
-      if (!options.output.empty()) {
-        error = "only one output file";
-        return ParseResult::Usage;
-      }
-      options.output = value;
     } else if (arg == "--colour" || arg == "--color") {
       Colour colour;
       if (!args.value(value) || !colourFrom(value, colour)) {

@@ -171,30 +171,20 @@ ParseResult parseTeachingSetArguments(int argc, const char* const* argv, Teachin
   options = TeachingSetOptions{};
   ArgumentReader args(argc, argv);
   std::vector<std::string> positional;
-  bool endOfOptions = false;
-  while (!args.done()) {
-    const std::string arg = args.take();
-    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+  std::string arg;
+  ArgumentKind kind;
+  while (args.next(arg, kind)) {
+    if (kind == ArgumentKind::Input) {
       positional.push_back(arg);
-    } else if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
+    } else if (kind == ArgumentKind::Help) {
       return ParseResult::Help;
-    } else if (arg == "--version") {
+    } else if (kind == ArgumentKind::Version) {
       return ParseResult::Version;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "-o" || arg == "--output") {
-      std::string value;
-      if (!args.value(value) || value.empty()) {
-        error = "-o needs the directory to make";
+      if (!args.valueOnce(options.output, "-o needs the directory to make", "only one output directory", error))
         return ParseResult::Usage;
-      }
-      if (!options.output.empty()) {
-        error = "only one output directory";
-        return ParseResult::Usage;
-      }
-      options.output = value;
     } else {
       error = "unknown option " + arg;
       return ParseResult::Usage;
