@@ -37,7 +37,11 @@ cmake --build "$build" -j"$jobs" >"$build/build.log" 2>&1 ||
   { tail -n 60 "$build/build.log" >&2; echo "run-sanitizer-tests: building failed (log $build/build.log)" >&2; exit 1; }
 built=$(date +%s)
 
-export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
+# intercept_tls_get_addr=0: clang 14's LeakSanitizer otherwise walks the GL
+# driver's dynamic TLS blocks at exit, reads garbage bounds and dies (signal 11
+# in its tracer) after a GL test has passed. Leaks are still found: the
+# SanitizerStage.ReportsALeakInTheProjectsCode test (tests/sanitizer) checks it.
+export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
