@@ -126,6 +126,7 @@ int render(const RenderOptions& options, std::ostream& err) {
     return refuse(err, scene->teachingDirectory, "the section volume has an unknown data type");
 
   applyBackground(options, view);
+  view.forPictures = true;
   // As the RESET button leaves it: framed by fitView, at the home distance.
   view.fitView();
   view.distance = view.homeDistance / options.zoom;
