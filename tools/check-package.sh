@@ -39,6 +39,6 @@ if ldd "$root/usr/bin/orn-render" | grep -E "not found|$build"; then
 fi
 # Run from elsewhere, with no display: only the unpacked files are used.
 (cd "$work" && env -u DISPLAY "$root/usr/bin/orn-render" "$root/usr/share/inner-ear-viewer/Durur_Ozuved" \
-  -o "$work/picture.png" --size 96x96 --sections -,-,49) || fail "orn-render from the package failed"
+  -o "$work/picture.png" --size 96x96 --sections 50,-,-) || fail "orn-render from the package failed"
 [ -s "$work/picture.png" ] || fail "orn-render from the package wrote no picture"
 echo "check-package: $(basename "$deb") holds ${programs[*]}; orn-render from it draws the teaching model"
