@@ -13,14 +13,15 @@
 #include <cmath>
 
 namespace {
-// The window's projection: 45° vertical field of view, and the planes that
-// hold every scene of a unit or more across.
+// The window's projection: 45° vertical field of view, near plane 1, far
+// plane 1 000 000. A fitted scene from about 1.4 to 400 000 units across
+// lies between them.
 constexpr double kFieldOfView = 45.0;
 constexpr double kNearPlane = 1.0;
 constexpr double kFarPlane = 1000000.0;
-// Where the specified planes would cut: the planes stand this far outside
-// the scene's sphere, and the near plane never comes nearer than this share
-// of the far one, which keeps the depth buffer's resolution.
+// Where those planes would cut the scene, its own stand this far outside
+// its sphere, and the near one never comes nearer than this share of the
+// far one, which keeps the depth buffer's resolution.
 constexpr double kPlaneMargin = 0.01;
 constexpr double kNearestShareOfFar = 1e-4;
 
