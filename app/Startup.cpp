@@ -8,6 +8,43 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/glut.H>
 
+#include <cstring>
+
+namespace {
+const char *const kViewerHelp =
+    "Usage: surface_viewer [--help | --version]\n"
+    "\n"
+    "Shows the Durur Ozuved teaching model of the inner ear in 3-D: its twelve\n"
+    "surfaces, each with a Show switch and a Transparency slider, and the image\n"
+    "sections of the specimen as planes that can cut the model open. Turn the\n"
+    "model with the mouse or the rollers, zoom, pan and reset it in the view\n"
+    "window; open single .orn or .wrl surfaces from the File menu.\n"
+    "\n"
+    "The teaching model is read from ./Durur_Ozuved in the working directory (the\n"
+    "viewer asks for its directory when it is missing), the help pages from\n"
+    "./about.html and help.html there; inner-ear-viewer starts the viewer in the\n"
+    "installed data folder. Progress and error lines go to standard output.\n"
+    "Esc or q in the view quits. Any other argument is ignored.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     this text\n"
+    "  --version      the version\n";
+} // namespace
+
+int answerInfoRequest(int argc, const char *const *argv, std::FILE *out) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kViewerHelp, out);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fprintf(out, "surface_viewer %s\n", VIEWER_VERSION);
+      return 0;
+    }
+  }
+  return -1;
+}
+
 SurfaceViewerUI *startViewer() {
   theUI = new SurfaceViewerUI;
   SurfaceViewerUI *ui = theUI;

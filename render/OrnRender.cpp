@@ -91,6 +91,9 @@ void showProgress(int done, int total) {
 
 int render(const RenderOptions& options, std::ostream& err) {
   const std::vector<std::string> targets = pictureNames(options);
+  // Every picture is PNG data, so every name it goes under says so.
+  for (const std::string& target : targets)
+    if (!endsWithPng(target)) return usage(err, "--output " + target + ": pictures are written as PNG; give a name ending in .png");
   std::string error;
   // Before the long part: an output that cannot be written is known at once.
   if (!checkWritable(targets.front(), error)) return refuse(err, targets.front(), error);
@@ -126,6 +129,7 @@ int render(const RenderOptions& options, std::ostream& err) {
     return refuse(err, scene->teachingDirectory, "the section volume has an unknown data type");
 
   applyBackground(options, view);
+  view.forPictures = true;
   // As the RESET button leaves it: framed by fitView, at the home distance.
   view.fitView();
   view.distance = view.homeDistance / options.zoom;
@@ -151,11 +155,7 @@ int render(const RenderOptions& options, std::ostream& err) {
 std::vector<std::string> pictureNames(const RenderOptions& options) {
   if (options.turntable <= 0) return {options.output};
   std::string stem = options.output;
-  if (stem.size() >= 4) {
-    std::string end = stem.substr(stem.size() - 4);
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (end == ".png") stem.resize(stem.size() - 4);
-  }
+  if (endsWithPng(stem)) stem.resize(stem.size() - 4);
   const int digits = std::max<int>(3, static_cast<int>(std::to_string(options.turntable - 1).size()));
   std::vector<std::string> names;
   for (int i = 0; i < options.turntable; ++i) {

@@ -3,6 +3,7 @@
 #include "NetworkFormat.h"
 #include "TeachingSetLayout.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -105,32 +106,41 @@ bool parseBackground(const std::string& text, RenderOptions& options, std::strin
   return true;
 }
 
+// The viewer's Sections panel names its rows by plane, not by the axis each
+// drives: "X Plane" moves along the volume's z axis, "Y Plane" along x and
+// "Z Plane" along y, and each counter shows the section number from 1.
+struct SectionRow {
+  const char* name;
+  int axis;
+};
+constexpr SectionRow kSectionRows[3] = {{"X Plane", 2}, {"Y Plane", 0}, {"Z Plane", 1}};
+
 bool parseSections(const std::string& text, RenderOptions& options, std::string& message) {
   const std::vector<std::string> parts = fields(text);
-  static const char* const kAxes[3] = {"x", "y", "z"};
   if (parts.size() != 3) {
-    message = "--sections " + text + ": expected X,Y,Z section indices, '-' for a plane left out";
+    message = "--sections " + text + ": expected X,Y,Z section numbers, '-' for a plane left out";
     return false;
   }
+  int chosen[3] = {-1, -1, -1};
   bool any = false;
-  for (int a = 0; a < 3; ++a) {
-    if (parts[a] == "-") {
-      options.sections[a] = -1;
-      continue;
-    }
-    const int last = teaching_set::kSectionDims[a] - 1;
-    int index = -1;
-    if (!parseInt(parts[a], index) || index < 0 || index > last) {
-      message = "--sections " + text + ": the " + kAxes[a] + " index must be '-' or 0 to " + std::to_string(last);
+  for (int row = 0; row < 3; ++row) {
+    if (parts[row] == "-") continue;
+    const int axis = kSectionRows[row].axis;
+    const int last = teaching_set::kSectionDims[axis];
+    int number = 0;
+    if (!parseInt(parts[row], number) || number < 1 || number > last) {
+      message = "--sections " + text + ": the " + kSectionRows[row].name + " section must be '-' or 1 to " +
+                std::to_string(last);
       return false;
     }
-    options.sections[a] = index;
+    chosen[axis] = number - 1;
     any = true;
   }
   if (!any) {
     message = "--sections " + text + ": no plane chosen";
     return false;
   }
+  for (int a = 0; a < 3; ++a) options.sections[a] = chosen[a];
   options.sectionsGiven = true;
   return true;
 }
@@ -168,6 +178,11 @@ bool setOutput(const std::string& text, RenderOptions& options, std::string& mes
     message = "--output: empty file name";
     return false;
   }
+  // Pictures are PNG data: another ending (x.jpg) would name them falsely.
+  if (!endsWithPng(text)) {
+    message = "--output " + text + ": pictures are written as PNG; give a name ending in .png";
+    return false;
+  }
   options.output = text;
   return true;
 }
@@ -189,6 +204,13 @@ const ValueOption kValueOptions[] = {
 };
 
 } // namespace
+
+bool endsWithPng(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".png";
+}
 
 cli::ParseResult parseArguments(int argc, const char* const* argv, RenderOptions& options,
                                 std::string& message) {
@@ -242,20 +264,22 @@ std::string helpText() {
   std::ostringstream out;
   out << "Usage: orn-render INPUT... -o OUT.png [options]\n"
          "\n"
-         "Draws surfaces offscreen, with no display, exactly as the viewer shows them\n"
-         "(lighting, blending, background, section planes, cuts and the scale bar),\n"
-         "and writes the picture as a PNG file.\n"
+         "Draws surfaces offscreen, with no display, as the viewer shows them (lighting,\n"
+         "blending, background, section planes and cuts), and writes the picture as a\n"
+         "PNG file. Its scale bar is made for pictures: a round length that fits the\n"
+         "picture, labelled in letters that grow with it, in mm for the teaching model\n"
+         "and in the files' own units otherwise.\n"
          "\n"
          "INPUT is one of:\n"
          "  DIRECTORY        a teaching-model directory (the twelve .orn surfaces and\n"
-         "                   RW-sections.raw), shown with the viewer's opacities and the\n"
-         "                   1 mm label; it must be the only input\n"
+         "                   RW-sections.raw), shown with the viewer's opacities and a\n"
+         "                   scale bar in mm; it must be the only input\n"
          "  FILE.orn FILE.wrl  surface files, drawn in the order given\n"
          "  FILE             any other file is read as a network file (a path line and\n"
          "                   an opacity line per surface; every surface is read as VRML)\n"
          "\n"
          "Options:\n"
-         "  -o, --output FILE      the PNG to write (required)\n"
+         "  -o, --output FILE.png  the PNG to write (required; other endings are refused)\n"
          "  --size WxH             picture size in pixels, each side 1 to "
       << kMaxPictureSide << " (default " << kDefaultPictureSide << "x" << kDefaultPictureSide
       << ")\n"
@@ -263,13 +287,17 @@ std::string helpText() {
          "                         around the scene, then EL degrees up; ZOOM 2 comes twice\n"
          "                         as near (default 0,0,1)\n"
          "  --background B         black (default), blue (the viewer's light blue),\n"
-         "                         gradient (the viewer's blue gradient; it covers pictures\n"
-         "                         up to 1.2 times as wide as high) or R,G,B from 0 to 255\n"
-         "  --sections X,Y,Z       show the section planes at these indices (0 to "
-      << teaching_set::kSectionDims[0] - 1 << ", " << teaching_set::kSectionDims[1] - 1 << ", "
-      << teaching_set::kSectionDims[2] - 1
-      << "; the\n"
-         "                         viewer's Section # minus 1); '-' leaves a plane out.\n"
+         "                         gradient (the viewer's blue gradient, filling pictures\n"
+         "                         of any shape) or R,G,B from 0 to 255\n"
+         "  --sections X,Y,Z       show the section planes that the viewer's Sections\n"
+         "                         panel calls X Plane, Y Plane and Z Plane, at these\n"
+         "                         section numbers (the panel's Section #: 1 to "
+      << teaching_set::kSectionDims[kSectionRows[0].axis] << ", 1 to "
+      << teaching_set::kSectionDims[kSectionRows[1].axis] << ",\n"
+         "                         1 to "
+      << teaching_set::kSectionDims[kSectionRows[2].axis]
+      << "); '-' leaves a plane out. The viewer shows\n"
+         "                         the X Plane at 50 first: --sections 50,-,-.\n"
          "                         Teaching-model directory only\n"
          "  --clip                 cut the scene at every shown plane, keeping the part\n"
          "                         at or above the plane's position along its axis\n"
@@ -288,7 +316,7 @@ std::string helpText() {
          "Examples:\n"
          "  orn-render Durur_Ozuved -o ear.png\n"
          "  orn-render Durur_Ozuved -o side.png --view 90,0 --size 1600x1200\n"
-         "  orn-render Durur_Ozuved -o cut.png --sections -,-,49 --clip --background gradient\n"
+         "  orn-render Durur_Ozuved -o cut.png --sections 50,-,- --clip --background gradient\n"
          "  orn-render Durur_Ozuved -o spin.png --turntable 36 --hide Bone\n"
          "  orn-render cochlea.wrl -o cochlea.png --opacity cochlea=0.5 --background 255,255,255\n"
          "\n"

@@ -27,7 +27,8 @@ struct RenderOptions {
   float azimuth = 0, elevation = 0, zoom = 1;
   Background background = Background::Black;
   float colour[3] = {0, 0, 0}; // Background::Colour, 0 … 1
-  // Section index along x, y, z (0-based); -1 leaves that plane out.
+  // Section index along the volume's x, y, z axes (0-based); -1 leaves that
+  // plane out. --sections names them as the viewer's Sections panel does.
   bool sectionsGiven = false;
   int sections[3] = {-1, -1, -1};
   bool clip = false;
@@ -46,5 +47,8 @@ struct RenderOptions {
 cli::ParseResult parseArguments(int argc, const char* const* argv, RenderOptions& options, std::string& message);
 
 std::string helpText();
+
+// Whether a file name ends in ".png", in any case.
+bool endsWithPng(const std::string& name);
 
 } // namespace render

@@ -9,7 +9,22 @@
 #include <FL/glut.H>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+// The window's projection: 45° vertical field of view, near plane 1, far
+// plane 1 000 000. A fitted scene from about 1.4 to 400 000 units across
+// lies between them.
+constexpr double kFieldOfView = 45.0;
+constexpr double kNearPlane = 1.0;
+constexpr double kFarPlane = 1000000.0;
+// Where those planes would cut the scene, its own stand this far outside
+// its sphere, and the near one never comes nearer than this share of the
+// far one, which keeps the depth buffer's resolution.
+constexpr double kPlaneMargin = 0.01;
+constexpr double kNearestShareOfFar = 1e-4;
+
 void redrawGlWindow() {
   if (glut_window)
     glut_window->redraw();
@@ -60,25 +75,122 @@ void SurfaceView::reshape(int w, int h) {
   height = h;
   const int drawnHeight = h == 0 ? 1 : h;
   glViewport(-tileX, -tileY, w, drawnHeight);
+  loadProjection(kNearPlane, kFarPlane);
+  redrawGlWindow();
+}
+
+void SurfaceView::loadProjection(double nearDepth, double farDepth) {
+  const int drawnHeight = height == 0 ? 1 : height;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(45.0, static_cast<float>(w) / static_cast<float>(drawnHeight), 1.0, 1000000.0);
-  redrawGlWindow();
+  gluPerspective(kFieldOfView, static_cast<float>(width) / static_cast<float>(drawnHeight), nearDepth, farDepth);
+  nearPlane = nearDepth;
+  farPlane = farDepth;
+}
+
+double SurfaceView::drawnRadius() const {
+  // The rotation centre in model coordinates: the scene box's centre once a
+  // model is loaded; without models the planes are drawn uncentred and a
+  // lone line set about its own centre.
+  double centre[3] = {0, 0, 0};
+  for (int a = 0; a < 3; ++a) {
+    if (!models.empty())
+      centre[a] = (double(sceneMin[a]) + sceneMax[a]) / 2;
+    else if (!anySectionShown && lineSet->shown)
+      centre[a] = (double(lineSet->boundsMin[a]) + lineSet->boundsMax[a]) / 2;
+  }
+  double squared = 0;
+  auto hold = [&](const float *boxMin, const float *boxMax) {
+    double corner = 0;
+    for (int a = 0; a < 3; ++a) {
+      if (!(boxMin[a] <= boxMax[a]))
+        return; // an empty box holds nothing
+      const double reach = std::max(std::fabs(boxMin[a] - centre[a]), std::fabs(boxMax[a] - centre[a]));
+      corner += reach * reach;
+    }
+    squared = std::max(squared, corner);
+  };
+  for (const auto &model : models)
+    if (model->shown)
+      hold(model->boundsMin, model->boundsMax);
+  if (anySectionShown) {
+    float volumeMin[3], volumeMax[3];
+    for (int a = 0; a < 3; ++a) {
+      volumeMin[a] = origin[a];
+      volumeMax[a] = dims[a] * spacing[a] + origin[a];
+    }
+    hold(volumeMin, volumeMax);
+  }
+  if (lineSet->shown)
+    hold(lineSet->boundsMin, lineSet->boundsMax);
+  return std::sqrt(squared);
+}
+
+void SurfaceView::depthRange(double &nearDepth, double &farDepth) const {
+  nearDepth = kNearPlane;
+  farDepth = kFarPlane;
+  const double radius = drawnRadius();
+  // The scene's centre lies `distance` in front of the camera; pan moves it
+  // only sideways.
+  const double centreDepth = -double(distance);
+  const double front = centreDepth - radius, back = centreDepth + radius;
+  // Nothing drawn, or all of it behind the camera: no planes can show it.
+  if (!(radius > 0) || !std::isfinite(back) || !(back > 0))
+    return;
+  if (front >= kNearPlane && back <= kFarPlane)
+    return; // the window's planes cut nothing
+  farDepth = std::max(back * (1 + kPlaneMargin), kNearPlane);
+  if (front >= kNearPlane) {
+    // Beyond the far plane only: the near one moves out with the scene, or
+    // the whole scene would share a few steps of the depth buffer.
+    nearDepth = std::max(kNearPlane, front * (1 - kPlaneMargin));
+  } else {
+    // Never nearer than the window's plane where that one cuts nothing.
+    nearDepth = std::min(kNearPlane, std::max(front * (1 - kPlaneMargin), farDepth * kNearestShareOfFar));
+  }
 }
 
 void SurfaceView::drawGradientBackground() const {
   // Drawn under the identity matrix, far behind everything, lit like the
   // scene: only the depth buffer is cleared, the quad paints the colour.
   glClear(GL_DEPTH_BUFFER_BIT);
+  // The quad lies at depth 100 000: with planes of the scene's own it is
+  // drawn under the window's planes, and the depth it leaves is cleared so
+  // that it hides nothing of the scene.
+  const bool ownPlanes = nearPlane != kNearPlane || farPlane != kFarPlane;
+  if (ownPlanes) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const int drawnHeight = height == 0 ? 1 : height;
+    gluPerspective(kFieldOfView, static_cast<float>(width) / static_cast<float>(drawnHeight), kNearPlane,
+                   kFarPlane);
+    glMatrixMode(GL_MODELVIEW);
+  }
+  // ±50 000 across fills windows up to about 1.2 times as wide as high; a
+  // picture of any aspect is filled whole (wider only where it must be, so
+  // that narrower pictures keep the window's quad).
+  float halfWidth = 50000.0f;
+  if (forPictures) {
+    const double aspect = double(width) / double(height == 0 ? 1 : height);
+    const double needed = 100000.0 * std::tan(kFieldOfView * M_PI / 360.0) * aspect * 1.01;
+    halfWidth = static_cast<float>(std::max(double(halfWidth), needed));
+  }
   glBegin(GL_QUADS);
   glNormal3f(0.0f, 0.0f, 1.0f);
-  glColor3f(0.651f, 0.655f, 0.712f);
-  glVertex3f(-50000.0f, -50000.0f, -100000.0f);
-  glVertex3f(50000.0f, -50000.0f, -100000.0f);
+  glColor3fv(kGradientBottom);
+  glVertex3f(-halfWidth, -50000.0f, -100000.0f);
+  glVertex3f(halfWidth, -50000.0f, -100000.0f);
   glColor3f(0.0f, 0.102f, 0.257f);
-  glVertex3f(50000.0f, 50000.0f, -100000.0f);
-  glVertex3f(-50000.0f, 50000.0f, -100000.0f);
+  glVertex3f(halfWidth, 50000.0f, -100000.0f);
+  glVertex3f(-halfWidth, 50000.0f, -100000.0f);
   glEnd();
+  if (ownPlanes) {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
 }
 
 void SurfaceView::setClipPlanes() {
@@ -129,6 +241,13 @@ void SurfaceView::drawSectionPlanes() const {
 }
 
 void SurfaceView::drawScene(float panX, float panY) {
+  // Planes where this frame's scene needs them; the window's own (loaded by
+  // reshape) are kept, untouched, wherever they cut nothing.
+  double nearDepth = kNearPlane, farDepth = kFarPlane;
+  depthRange(nearDepth, farDepth);
+  if (nearDepth != nearPlane || farDepth != farPlane)
+    loadProjection(nearDepth, farDepth);
+
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -211,6 +330,10 @@ void SurfaceView::drawScene(float panX, float panY) {
 }
 
 void SurfaceView::drawScaleBar() {
+  if (forPictures) {
+    drawPictureScaleBar();
+    return;
+  }
   glPushMatrix();
   glDisable(GL_LIGHTING);
   glViewport(-tileX, -tileY, width, 100);

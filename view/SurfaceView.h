@@ -14,6 +14,8 @@ class ErrorPopup;
 // The plain backgrounds the Edit menu offers besides the colour chooser.
 constexpr float kBlackBackground[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kLightBlueBackground[3] = {0.612f, 0.624f, 0.737f};
+// The blue gradient's colour at its bottom edge.
+constexpr float kGradientBottom[3] = {0.651f, 0.655f, 0.712f};
 
 class SurfaceView {
 public:
@@ -60,6 +62,15 @@ public:
   // Stores h as passed, but a height of 0 is drawn as 1. Leaves the matrix
   // mode at GL_PROJECTION.
   void reshape(int w, int h);
+  // The near and far planes the next frame needs: 1.0 and 1 000 000 wherever
+  // these cut nothing of what it draws; otherwise planes just around the
+  // sphere that holds it (a model much smaller than a unit, one seen from
+  // inside, or one beyond the far plane).
+  void depthRange(double &nearDepth, double &farDepth) const;
+  // Radius of the sphere about the rotation centre that holds everything the
+  // next frame draws (shown models, shown planes, the shown line set); 0
+  // when nothing is drawn. Not finite for boxes too large for a double.
+  double drawnRadius() const;
 
   // Raw section volume (sections/): reads `path` by `dims` and `dataType`.
   int readSections(const char *path);
@@ -111,6 +122,13 @@ public:
   // the tile being drawn within the whole window, which every viewport moves
   // by. The viewer draws its window whole, at (0, 0).
   int tileX = 0, tileY = 0;
+  // A picture rather than the viewer's window (orn-render): the gradient
+  // fills frames of any aspect, and the scale bar is one sized to be read on
+  // the picture (Picture scale bar below) instead of the window's.
+  bool forPictures = false;
+  // The planes of the projection now loaded (reshape loads 1 and 1 000 000;
+  // each frame moves them where depthRange says).
+  double nearPlane = 1.0, farPlane = 1000000.0;
   int16_t screenWidth = 0, screenHeight = 0;
   int zoomPrevious = 0, zoomValue = 0;
   bool showScaleLabel = false;
@@ -122,6 +140,10 @@ private:
   void drawSectionPlanes() const;
   void drawGradientBackground() const;
   void setClipPlanes();
+  // Loads the perspective of the window's aspect with these planes.
+  void loadProjection(double nearDepth, double farDepth);
+  // The bar and label of a picture, in the picture's pixels.
+  void drawPictureScaleBar();
 };
 
 // GL state set once after the GL window exists (needs its context current).

@@ -2,6 +2,7 @@
 // of every kind gets one line on stderr and its exit status and leaves no
 // picture behind; good input writes the pictures and says nothing.
 #include "PngFile.h"
+#include "RenderOptions.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,7 @@ protected:
     teachingCopy(scratch_, "inputs/short-volume", {"RW-sections.raw"});
     scratch_.write("inputs/short-volume/RW-sections.raw", std::string(1000, '\0'));
     teachingCopy(scratch_, "inputs/no-bone", {"bone.orn"});
+    fs::create_directory(input("folder.png"));
   }
 
   std::string inputs() const { return scratch_.file("inputs"); }
@@ -117,14 +119,19 @@ const BadInput kBadInputs[] = {
     {"size over the limit", {"{DIR}", "-o", "{OUT}/a.png", "--size", "8193x100"}, 2, "over the limit"},
     {"size not WxH", {"{DIR}", "-o", "{OUT}/a.png", "--size=640"}, 2, "expected WIDTHxHEIGHT"},
     {"output directory missing", {"{DIR}", "-o", "{OUT}/none/a.png"}, 1, "none/a.png: cannot write there"},
-    {"output is a directory", {"{DIR}", "-o", "{OUT}"}, 1, "is a directory"},
+    {"output is a directory", {"{DIR}", "-o", "{IN}/folder.png"}, 1, "folder.png: is a directory"},
     {"hidden name unknown", {"{DIR}", "-o", "{OUT}/a.png", "--hide", "Stapes"}, 2,
      "--hide Stapes: no surface of that name"},
     {"opacity out of range", {"{DIR}", "-o", "{OUT}/a.png", "--opacity", "bone=1.5"}, 2, "--opacity bone=1.5"},
     {"sections without teaching set", {"{IN}/good.wrl", "-o", "{OUT}/a.png", "--sections", "1,1,1"}, 2,
      "--sections"},
-    {"section index outside", {"{DIR}", "-o", "{OUT}/a.png", "--sections", "781,-,-"}, 2,
-     "the x index must be '-' or 0 to 780"},
+    {"section number outside", {"{DIR}", "-o", "{OUT}/a.png", "--sections", "102,-,-"}, 2,
+     "the X Plane section must be '-' or 1 to 101"},
+    {"section numbers start at 1", {"{DIR}", "-o", "{OUT}/a.png", "--sections", "-,0,-"}, 2,
+     "the Y Plane section must be '-' or 1 to 781"},
+    {"output not a PNG name", {"{DIR}", "-o", "{OUT}/a.jpg"}, 2, "a.jpg: pictures are written as PNG"},
+    {"turntable output not a PNG name", {"{DIR}", "--output={OUT}/spin.jpeg", "--turntable", "3"}, 2,
+     "spin.jpeg: pictures are written as PNG"},
     {"clip without sections", {"{DIR}", "-o", "{OUT}/a.png", "--clip"}, 2, "--clip"},
     {"section volume too short", {"{IN}/short-volume", "-o", "{OUT}/a.png", "--sections", "-,-,3"}, 1,
      "RW-sections.raw: holds 1000 bytes"},
@@ -178,11 +185,37 @@ TEST_F(OrnRenderCommand, WritesPicturesQuietlyWithoutADisplay) {
             (std::vector<std::string>{"ear.png", "turn-000.png", "turn-001.png", "turn-002.png"}));
 }
 
+// --sections names the planes as the viewer's Sections panel does, each by
+// its Section # there: X Plane moves along the volume's z axis, Y Plane
+// along x, Z Plane along y.
+TEST(OrnRenderSections, PlanesAreNamedAndNumberedAsInTheSectionsPanel) {
+  struct Case {
+    const char* sections;
+    int x, y, z; // section index along each axis of the volume, -1 none
+  } cases[] = {
+      {"50,-,-", -1, -1, 49},   // the X Plane as the viewer first shows it
+      {"-,380,-", 379, -1, -1}, // the Y Plane at its first number
+      {"-,-,214", -1, 213, -1}, // the Z Plane likewise
+      {"1,781,448", 780, 447, 0},
+  };
+  for (const Case& c : cases) {
+    const char* argv[] = {"orn-render", "dir", "-o", "a.png", "--sections", c.sections};
+    render::RenderOptions options;
+    std::string message;
+    ASSERT_EQ(render::parseArguments(6, argv, options, message), cli::ParseResult::Run) << message;
+    EXPECT_EQ(options.sections[0], c.x) << c.sections;
+    EXPECT_EQ(options.sections[1], c.y) << c.sections;
+    EXPECT_EQ(options.sections[2], c.z) << c.sections;
+  }
+}
+
 TEST_F(OrnRenderCommand, HelpShowsExamplesAndVersionItsNumber) {
   ProgramRun run = runProgram({"--help"}, scratch_);
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Usage: orn-render INPUT... -o OUT.png"), std::string::npos);
   EXPECT_NE(run.out.find("Examples:"), std::string::npos);
+  EXPECT_NE(run.out.find("X Plane, Y Plane and Z Plane"), std::string::npos);
+  EXPECT_EQ(run.out.find("minus 1"), std::string::npos);
   run = runProgram({"--version"}, scratch_);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("orn-render ", 0), 0u);

@@ -41,7 +41,7 @@ struct SceneCase {
 const SceneCase kScenes[] = {
     {"teaching_home", {"{DIR}"}},
     {"teaching_side", {"{DIR}", "--view", "90,0"}},
-    {"section_clip", {"{DIR}", "--sections", "379,-,-", "--clip", "--view", "50,25"}},
+    {"section_clip", {"{DIR}", "--sections", "-,380,-", "--clip", "--view", "50,25"}},
     {"gradient_background", {"{DIR}", "--background", "gradient", "--view", "0,40"}},
     {"transparent_surface",
      {"{DIR}/Scala_media_new.orn", "{DIR}/bone.orn", "--opacity", "bone=0.35", "--background", "blue"}},
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(RenderImages, SceneTest, ::testing::ValuesIn(kScenes),
 TEST(RenderTiles, TiledPictureIsTheWholeFrame) {
   testsupport::TempDir dir("render_tiles");
   const std::vector<std::string> scene{"{DIR}", "--size", "300x170", "--background", "gradient", "--sections",
-                                       "-,-,49", "--view", "20,-30"};
+                                       "50,-,-", "--view", "20,-30"};
   const render::Image whole = draw(scene, dir.file("whole.png"));
   const render::Image tiled = draw(scene, dir.file("tiled.png"), 64);
   const rendertest::Comparison comparison = rendertest::compareImages(tiled, whole);

@@ -6,8 +6,10 @@
 #include "SurfaceView.h"
 #include "ViewTestSupport.h"
 
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -548,5 +550,59 @@ TEST_F(ViewFrame, BlendedSurfacesUseTheTriangleOrderThatFacesTheViewer) {
     const int twoLayers = centreGreen({triangleAt(0.5f), triangleAt(-0.5f)}, r);
     EXPECT_NEAR(twoLayers, single, 3) << "the front triangle is drawn first (z axis "
                                       << (r.w == 1 ? "toward" : "away from") << " the viewer)";
+  }
+}
+
+// The window's planes (1 and 1 000 000) stay, matrix for matrix, wherever
+// they cut nothing of the fitted scene, so its pictures do not move; where
+// they would cut, the frame's planes hold the scene's sphere, and never lie
+// nearer than 1 where 1 cuts nothing.
+TEST_F(ViewFrame, NearAndFarPlanesHoldTheScene) {
+  struct Case {
+    const char *name;
+    float size;       // the box model's side
+    float zoom;       // the distance is the fitted one divided by this
+    bool windowPlanes; // 1 and 1 000 000 stay
+  } cases[] = {
+      {"a teaching-sized scene", 10, 1, true},
+      {"two units", 2, 1, true},
+      {"zoomed in a little", 10, 1.2f, true},
+      {"metres (0.05 across)", 0.05f, 1, false},
+      {"a tenth of a unit", 0.1f, 1, false},
+      {"seen from inside", 10, 20, false},
+      {"beyond the far plane", 1e6f, 1, false},
+  };
+  GLfloat window[16];
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45.0, 1.0f, 1.0, 1000000.0);
+  glGetFloatv(GL_PROJECTION_MATRIX, window);
+  for (const Case &c : cases) {
+    view.clearModels();
+    const float lo[3] = {0, 0, 0}, hi[3] = {c.size, c.size, c.size};
+    view.models.push_back(makeBoxModel(lo, hi));
+    view.reshape(kSize, kSize);
+    view.fitView();
+    view.distance /= c.zoom;
+    view.drawScene(0, 0);
+
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const double radius = c.size * std::sqrt(3.0) / 2;
+    const double front = -view.distance - radius, back = -view.distance + radius;
+    if (c.windowPlanes) {
+      EXPECT_EQ(view.nearPlane, 1.0) << c.name;
+      EXPECT_EQ(view.farPlane, 1000000.0) << c.name;
+      for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(projection[k], window[k]) << c.name << " element " << k;
+      continue;
+    }
+    EXPECT_GT(view.nearPlane, 0.0) << c.name;
+    EXPECT_LE(view.nearPlane, std::max(front, 1.0)) << c.name << ": the scene's front is not cut";
+    EXPECT_GE(view.farPlane, back) << c.name << ": nor its back";
+    if (front < 1.0)
+      EXPECT_LE(view.nearPlane, 1.0) << c.name;
+    // The depth buffer still tells the scene's front from its back.
+    EXPECT_LT(view.farPlane / view.nearPlane, 1e5) << c.name;
   }
 }
