@@ -234,7 +234,7 @@ TEST_F(TeachingSetTest, FailuresNameTheManifestLineAndLeaveTheDirectoryAsItWas) 
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(fileExists(out + "/RW-sections.raw"));
   EXPECT_EQ(readOrn(out + "/Scala_media_new.orn").vertexCount, 0);
-  EXPECT_EQ(readOrn(out + "/bone.orn").vertexCount, 8);
+  EXPECT_EQ(readOrn(out + "/bone.orn").vertexCount, 24);
   expectNoLeftovers();
 }
 

@@ -55,7 +55,7 @@ TEST_F(TeachingSetViewerTest, EmptySurfacesLeaveTheSceneBoxAndZoomToTheOthers) {
   loadSet("volume specimen.nrrd\nwindow 0 1000\nScala Media = block.stl colour 1,0,0\n");
   ASSERT_EQ(view->models.size(), 12u);
   ASSERT_TRUE(view->volumeLoaded());
-  EXPECT_EQ(view->models[0]->vertexCount, 8);
+  EXPECT_EQ(view->models[0]->vertexCount, 24); // one vertex per face at each corner
   for (size_t m = 1; m < 12; ++m) EXPECT_EQ(view->models[m]->vertexCount, 0) << m;
 
   // The scene box is the block's alone; the camera stands at a finite distance.
