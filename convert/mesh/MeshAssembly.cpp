@@ -246,7 +246,9 @@ OrnMesh MeshAssembly::finish(std::vector<TurnedInput>* turned) {
     const double dot = m[0] * n[0] + m[1] * n[1] + m[2] * n[2];
     const double lengths = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]) *
                            std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    return dot > cosCrease * lengths && dot > kBackToBack * lengths;
+    // (At 0 degrees nothing is joined, even where rounding puts the dot
+    // product of two coplanar faces a hair above the product of lengths.)
+    return cosCrease < 1 && dot > cosCrease * lengths && dot > kBackToBack * lengths;
   };
   std::vector<std::pair<uint32_t, uint32_t>> neighbours; // (other position, corner here)
   for (size_t v = 0; v < positionCount; ++v) {

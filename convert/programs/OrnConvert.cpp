@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace convert {
@@ -38,9 +41,12 @@ std::string counted(long long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Three significant digits, large numbers without an exponent (2000, not 2e+03).
 std::string number(double v) {
-  char text[32];
+  char text[40];
   std::snprintf(text, sizeof text, "%.3g", v);
+  if (std::strchr(text, 'e') && std::fabs(v) >= 1 && std::fabs(v) < 1e15)
+    std::snprintf(text, sizeof text, "%.0f", std::strtod(text, nullptr));
   return text;
 }
 

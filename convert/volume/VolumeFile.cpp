@@ -6,6 +6,7 @@
 
 #include <nifti2_io.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -35,16 +36,29 @@ std::string teemError() {
   size_t name = 0;
   while (name < message.size() && (std::isalnum(static_cast<unsigned char>(message[name])) || message[name] == '_'))
     ++name;
-  if (name > 0 && message.compare(name, 2, ": ") == 0) message = message.substr(name + 2);
+  std::string function;
+  if (name > 0 && message.compare(name, 2, ": ") == 0) {
+    function = message.substr(0, name);
+    message = message.substr(name + 2);
+  }
+  while (!message.empty() && (message.back() == '!' || message.back() == '.')) message.pop_back();
   // The faults a user meets, in plain words.
   unsigned long long got = 0, size = 0, wanted = 0;
-  if (std::sscanf(message.c_str(), "fread got only %llu %llu-byte things, not %llu", &got, &size, &wanted) == 3)
+  if (std::sscanf(message.c_str(), "fread got only %llu %llu-sized things, not %llu", &got, &size, &wanted) == 3 ||
+      std::sscanf(message.c_str(), "fread got only %llu %llu-byte things, not %llu", &got, &size, &wanted) == 3)
     return "the voxel data end early: the file holds " + std::to_string(got) + " of the " + std::to_string(wanted) +
            " voxels that its sizes and type call for";
-  if (message.find("gz") != std::string::npos || message.find("zlib") != std::string::npos)
+  if (function.find("Gzip") != std::string::npos || function.find("Bzip") != std::string::npos ||
+      message.find("gz") != std::string::npos || message.find("zlib") != std::string::npos)
     return "the compressed voxel data are damaged or end early";
-  while (!message.empty() && (message.back() == '!' || message.back() == '.')) message.pop_back();
-  return message.empty() ? "the NRRD header is damaged" : "the NRRD header is damaged: " + message;
+  const std::string field = "_nrrdReadNrrdParse_";
+  if (function.compare(0, field.size(), field) == 0) {
+    std::string line = function.substr(field.size());
+    std::replace(line.begin(), line.end(), '_', ' ');
+    return "the NRRD header's \"" + line + ":\" line: " + message;
+  }
+  if (function == "_nrrdHeaderCheck") return "the NRRD header is incomplete: " + message;
+  return message.empty() ? "the NRRD file is damaged" : "the NRRD file cannot be read: " + message;
 }
 
 std::string lowerCase(std::string text) {

@@ -116,6 +116,16 @@ Transform { scale -1 1 1 children [ Shape { geometry IndexedFaceSet {
   coordIndex [ 0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 1 2 6 5 -1, 2 3 7 6 -1, 3 0 4 7 -1 ] } } ] }
 )";
 
+// A box with a thin wall inside, its two sides drawn as two faces back to
+// back (the same corners, both windings), as CAD exports write thin parts.
+const char* kBackToBackVrml = R"(#VRML V2.0 utf8
+Shape { geometry IndexedFaceSet {
+  coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1,
+                             0.5 0.1 0.1, 0.5 0.9 0.1, 0.5 0.9 0.9, 0.5 0.1 0.9 ] }
+  coordIndex [ 0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 1 2 6 5 -1, 2 3 7 6 -1, 3 0 4 7 -1,
+               8 9 10 11 -1, 8 11 10 9 -1 ] } }
+)";
+
 std::string gzipped(const std::string& bytes) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size())) + 64;
   std::string out(size, '\0');
@@ -254,6 +264,8 @@ TEST_F(OrnConvertTest, EveryFormatGivesTheWeldedSurfaceWithOutwardNormals) {
   };
   const std::string vrml2 = readFile(std::string(CONVERT_FIXTURE_DIR) + "/def_use_materials.wrl");
   const Expect vrmlScene{36, 72, 2, {-2, 0, -0.5f}, {3, 5.5f, 1}};
+  // Each side of the wall keeps its own normals: 4 corners twice.
+  const Expect backToBack{16, 32, 1, {0, 0, 0}, {1, 1, 1}};
   const Case cases[] = {
       // Face normals in the STL records must not split the 2,498 vertices.
       {"binary STL sphere", [&] { return dir.write("sphere.stl", binaryStl(sphereTriangles(48, 53, centre))); }, sphere},
@@ -272,6 +284,7 @@ TEST_F(OrnConvertTest, EveryFormatGivesTheWeldedSurfaceWithOutwardNormals) {
       {"VRML 1.0, material per face", [&] { return dir.write("v1.wrl", kVrml1PerFace); }, twoColours},
       {"Inventor, clockwise faces", [&] { return dir.write("cw.iv", kClockwiseInventor); }, cube},
       {"VRML 2.0, mirroring transform", [&] { return dir.write("mirror.wrl", kMirroredVrml); }, mirrored},
+      {"VRML 2.0, faces back to back", [&] { return dir.write("wall.wrl", kBackToBackVrml); }, backToBack},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,8 +294,9 @@ TEST_F(OrnConvertTest, EveryFormatGivesTheWeldedSurfaceWithOutwardNormals) {
     std::string error;
     const OrnMesh mesh = convertFiles({path}, ok, error);
     ASSERT_TRUE(ok) << error;
-    // The VRML scene is three boxes, not one convex shape.
-    expectSoundSurface(mesh, c.expect, c.expect.triangles != 36);
+    // The VRML scene is three boxes, and the wall lies inside its box: not
+    // one convex shape.
+    expectSoundSurface(mesh, c.expect, c.expect.triangles != 36 && c.expect.triangles != 16);
   }
 }
 
