@@ -105,7 +105,8 @@ Options:
                          .orn file holds no name
   --crease DEGREES       faces meeting at this angle or more keep a hard
                          edge between them (default 60; 180 smooths every
-                         edge, 0 shades every face flat)
+                         edge but between faces lying back to back; 0
+                         shades every face flat)
   --keep-winding         keep a closed input that is wound inside out (its
                          signed volume negative) as it is; without it such
                          an input is turned the right way out, and said so

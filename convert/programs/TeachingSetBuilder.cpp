@@ -192,13 +192,18 @@ empty surface that loads and draws nothing.
 
 The volume is resampled into the fixed 781 x 448 x 101 grid (voxels 0.0253 x
 0.0253 x 0.04): model = scale * (world - origin), where world is the
-volume's own frame (NRRD space origin and directions, NIfTI sform or qform)
-and origin defaults to the low corner of the volume's box. Mesh coordinates
-are taken in the same world frame and moved the same way, so the section
-planes cut the surfaces where the volume shows them.
+volume's own frame in right-anterior-superior axes (NIfTI sform or qform;
+NRRD space origin and directions, a left-posterior-superior or
+left-anterior-superior space turned into those axes) and origin defaults to
+the low corner of the volume's box. Mesh coordinates are taken in the same
+world frame and moved the same way, so the section planes cut the surfaces
+where the volume shows them. A structure that lies mostly outside the grid
+or the volume is warned about; a closed mesh wound inside out is turned the
+right way out.
 
 Options:
-  -o, --output DIR   the directory to make (a new one, or an earlier set)
+  -o, --output DIR   the directory to make (a new one, or an earlier set,
+                     which keeps its permissions; a read-only one is refused)
   -q, --quiet        print nothing but errors
   -h, --help         this text
   --version          the program's version
