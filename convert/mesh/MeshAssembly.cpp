@@ -211,6 +211,9 @@ OrnMesh MeshAssembly::finish(std::vector<TurnedInput>* turned) {
   table_ = std::vector<uint32_t>(1024, 0);
   const size_t positionCount = vertexCount();
 
+  // Corners are numbered in 32 bits below.
+  if (3 * triangleTotal_ >= UINT32_MAX) throw std::length_error("more than 1,431,655,764 triangles in one surface");
+
   // Every corner, groups in order: corner c belongs to face c / 3.
   std::vector<uint32_t> corners;
   corners.reserve(3 * triangleTotal_);
