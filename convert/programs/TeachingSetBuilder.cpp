@@ -158,7 +158,7 @@ std::string placementWarning(const OrnMesh& mesh, const Volume& frame, const dou
   if (inside < 0.5) {
     char text[64];
     std::snprintf(text, sizeof text, "%.0f%%", 100 * (1 - inside));
-    return std::string(text) + " of its vertices lie outside the volume, so the sections show nothing there; "
+    return "has " + std::string(text) + " of its vertices outside the volume, so the sections show nothing there; "
            "check that the meshes are in the volume's frame, and the origin and scale lines";
   }
   return "";

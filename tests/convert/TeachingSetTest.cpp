@@ -315,7 +315,7 @@ TEST_F(TeachingSetTest, StructuresTheSectionsMissAreWarnedAbout) {
        "x 44.8..49.8, y 2.75..6.75, z 0.75..2.75 and the grid's x 0..19.8, y 0..11.3, z 0..4.04 (model units); "
        "check that the meshes are in the volume's frame, and the origin and scale lines\n"},
       {"volume specimen.nrrd\nBone = beside.stl\n",
-       "make-teaching-set: warning: Bone (line 2) 100% of its vertices lie outside the volume, so the sections show "
+       "make-teaching-set: warning: Bone (line 2) has 100% of its vertices outside the volume, so the sections show "
        "nothing there; check that the meshes are in the volume's frame, and the origin and scale lines\n"},
       // Without a volume there are no sections to miss.
       {"origin -30 20 30\nBone = beside.stl\n", ""},
