@@ -161,12 +161,40 @@ void MeshAssembly::orient(std::vector<TurnedInput>* turned) {
   for (const Group& group : groups_) inputs = std::max(inputs, group.input + 1);
   std::vector<uint64_t> edges;
   for (int input = 0; input < inputs; ++input) {
-    // Every edge of the input's proper triangles as (low, high, direction):
-    // closed and consistent when each (low, high) comes exactly twice, once
-    // each way.
-    edges.clear();
+    // The signed volume first (cheap): only a negative one needs the edges.
+    // Tetrahedra from a point of the input keep the numbers small, whatever
+    // the surface's distance from the origin.
     double volume = 0;
     const float* reference = nullptr;
+    float low[3] = {kEmptyMin, kEmptyMin, kEmptyMin}, high[3] = {kEmptyMax, kEmptyMax, kEmptyMax};
+    for (const Group& group : groups_) {
+      if (group.input != input) continue;
+      const std::vector<uint32_t>& list = group.indices;
+      for (size_t i = 0; i + 2 < list.size(); i += 3) {
+        const float* p = &positions_[3 * list[i]];
+        const float* q = &positions_[3 * list[i + 1]];
+        const float* r = &positions_[3 * list[i + 2]];
+        if (!reference) reference = p;
+        for (int k = 0; k < 3; ++k) {
+          low[k] = std::min({low[k], p[k], q[k], r[k]});
+          high[k] = std::max({high[k], p[k], q[k], r[k]});
+        }
+        const double a[3] = {double(p[0]) - reference[0], double(p[1]) - reference[1], double(p[2]) - reference[2]};
+        const double b[3] = {double(q[0]) - reference[0], double(q[1]) - reference[1], double(q[2]) - reference[2]};
+        const double c[3] = {double(r[0]) - reference[0], double(r[1]) - reference[1], double(r[2]) - reference[2]};
+        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) +
+                   a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+      }
+    }
+    // A shell that encloses next to nothing (a sheet drawn from both sides)
+    // has no inside to speak of; rounding alone decides its sign.
+    double extent = 0;
+    for (int k = 0; k < 3; ++k) extent = std::max(extent, double(high[k]) - low[k]);
+    if (!(volume < -1e-9 * extent * extent * extent)) continue;
+
+    // Closed and consistent: every edge of the proper triangles, as (low,
+    // high, direction), comes exactly twice, once each way.
+    edges.clear();
     for (const Group& group : groups_) {
       if (group.input != input) continue;
       const std::vector<uint32_t>& list = group.indices;
@@ -177,22 +205,10 @@ void MeshAssembly::orient(std::vector<TurnedInput>* turned) {
           const uint64_t a = v[k], b = v[(k + 1) % 3];
           edges.push_back(a < b ? (a << 33 | b << 1) : (b << 33 | a << 1 | 1));
         }
-        // Signed volume of the tetrahedra from a point of the input: small
-        // numbers, whatever the surface's distance from the origin.
-        const float* p = &positions_[3 * v[0]];
-        const float* q = &positions_[3 * v[1]];
-        const float* r = &positions_[3 * v[2]];
-        if (!reference) reference = p;
-        const double a[3] = {double(p[0]) - reference[0], double(p[1]) - reference[1], double(p[2]) - reference[2]};
-        const double b[3] = {double(q[0]) - reference[0], double(q[1]) - reference[1], double(q[2]) - reference[2]};
-        const double c[3] = {double(r[0]) - reference[0], double(r[1]) - reference[1], double(r[2]) - reference[2]};
-        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) +
-                   a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
       }
     }
-    if (edges.empty() || !(volume < 0)) continue;
     std::sort(edges.begin(), edges.end());
-    bool closed = true;
+    bool closed = !edges.empty();
     for (size_t e = 0; e < edges.size() && closed; e += 2)
       closed = e + 1 < edges.size() && (edges[e] >> 1) == (edges[e + 1] >> 1) && (edges[e] & 1) == 0 &&
                (edges[e + 1] & 1) == 1 && (e + 2 >= edges.size() || (edges[e + 2] >> 1) != (edges[e] >> 1));
@@ -204,6 +220,7 @@ void MeshAssembly::orient(std::vector<TurnedInput>* turned) {
     }
     if (turned) turned->push_back(TurnedInput{input, volume});
   }
+  std::vector<uint64_t>().swap(edges);
 }
 
 OrnMesh MeshAssembly::finish(std::vector<TurnedInput>* turned) {

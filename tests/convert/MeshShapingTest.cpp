@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -145,7 +146,22 @@ TEST(MeshShapingTest, ClosedInputsWoundInsideOutAreTurnedRound) {
     std::vector<int> turned; // inputs reported
   };
   const std::vector<Triangle> cube = convert_test::cubeTriangles(), farCube = convert_test::cubeTriangles(10000);
+  // A tilted quad drawn from both sides, each side cut along the other
+  // diagonal: closed, but enclosing next to nothing (its corners, rounded to
+  // floats, leave -0.00078 cubic units in a shape 140 units across); that
+  // does not make it inside out.
+  const float q[4][3] = {{56, 30.4285717f, 16},
+                         {75.7692261f, 102.274727f, 78},
+                         {96.6783142f, 150.456543f, 155.727264f},
+                         {76.9090881f, 78.6103897f, 93.727272f}};
+  std::vector<Triangle> sheet;
+  for (const auto& t : {std::array<int, 3>{0, 2, 1}, {0, 3, 2}, {1, 3, 0}, {3, 1, 2}}) {
+    Triangle triangle;
+    for (int k = 0; k < 3; ++k) std::copy(q[t[k]], q[t[k]] + 3, triangle.p[k]);
+    sheet.push_back(triangle);
+  }
   const Case cases[] = {
+      {"a sheet drawn from both sides", {{sheet, false}}, false, {}},
       {"right way out", {{cube, false}}, false, {}},
       {"inside out", {{cube, true}}, false, {0}},
       {"inside out, kept", {{cube, true}}, true, {0}},
