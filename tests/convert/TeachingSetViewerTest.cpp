@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -122,6 +123,32 @@ TEST_F(TeachingSetViewerTest, SectionPlaneShowsTheBrightBlockWhereTheSurfaceIs) 
   // The surface, drawn round the cut, covers the bright block and little else.
   EXPECT_GT(brightCovered, bright * 99 / 100);
   EXPECT_GT(greyKept, grey * 95 / 100);
+}
+
+TEST_F(TeachingSetViewerTest, AnInsideOutSurfaceShowsItsColourOutside) {
+  // The block's surface wound inward, as some modelling programs export:
+  // turned the right way out, it draws exactly as the block does, red
+  // outside instead of the grey of an inside.
+  std::vector<Triangle> inward = cubeTriangles();
+  for (Triangle& t : inward) {
+    std::swap(t.p[1], t.p[2]);
+    for (auto& p : t.p)
+      for (int a = 0; a < 3; ++a) p[a] = p[a] ? Specimen::kBlockWorldMax[a] : Specimen::kBlockWorldMin[a];
+  }
+  dir.write("inward.stl", binaryStl(inward));
+  auto redPixels = [](const std::vector<unsigned char>& rgb) {
+    size_t red = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) red += rgb[i] > 60 && rgb[i + 1] < 30 && rgb[i + 2] < 30;
+    return red;
+  };
+  loadSet("volume specimen.nrrd\nScala Media = block.stl colour 1,0,0\n");
+  ui->resetView();
+  const std::vector<unsigned char> outward = frame();
+  loadSet("volume specimen.nrrd\nScala Media = inward.stl colour 1,0,0\n");
+  ui->resetView();
+  const std::vector<unsigned char> turned = frame();
+  EXPECT_GT(redPixels(turned), 1000u);
+  EXPECT_TRUE(turned == outward) << "the turned surface draws as the outward one";
 }
 
 } // namespace
