@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,24 @@ TEST_F(TeachingSetViewerTest, AnInsideOutSurfaceShowsItsColourOutside) {
   const std::vector<unsigned char> turned = frame();
   EXPECT_GT(redPixels(turned), 1000u);
   EXPECT_TRUE(turned == outward) << "the turned surface draws as the outward one";
+}
+
+TEST_F(TeachingSetViewerTest, FlatFacesOfABoxAreShadedFlat) {
+  // The home view looks straight at the block's top face, which fills the
+  // window: with its corners' normals its own, every pixel of it has one
+  // shade; normals averaged with the side faces shade it as a gradient.
+  loadSet("volume specimen.nrrd\nScala Media = block.stl colour 1,0,0\n");
+  ui->resetView();
+  const std::vector<unsigned char> rgb = frame();
+  std::set<int> shades;
+  size_t red = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    if (rgb[i] > 60 && rgb[i + 1] < 30 && rgb[i + 2] < 30) {
+      ++red;
+      shades.insert(rgb[i]);
+    }
+  ASSERT_GT(red, 1000u);
+  EXPECT_EQ(shades.size(), 1u);
 }
 
 } // namespace
