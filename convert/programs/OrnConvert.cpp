@@ -223,7 +223,8 @@ ParseResult parseOrnConvertArguments(int argc, const char* const* argv, OrnConve
   }
   if (options.colours.size() > 1 && options.colours.size() != options.inputs.size()) {
     error = "--colour is given " + std::to_string(options.colours.size()) + " times for " +
-            std::to_string(options.inputs.size()) + " inputs: give it once, or once per input";
+            counted(static_cast<long long>(options.inputs.size()), "input", "inputs") +
+            ": give it once, or once per input";
     return ParseResult::Usage;
   }
   return ParseResult::Run;

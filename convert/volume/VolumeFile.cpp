@@ -138,7 +138,8 @@ bool readNrrd(const std::string& path, Volume& volume, std::string& error) {
   }
   const Nrrd* h = header.nrrd;
   if (h->dim != 3) {
-    error = "the NRRD volume has " + std::to_string(h->dim) + " axes; a section volume has 3 (scalar voxels)";
+    error = "the NRRD volume has " + std::to_string(h->dim) + (h->dim == 1 ? " axis" : " axes") +
+            "; a section volume has 3 (scalar voxels)";
     return false;
   }
   if (h->type <= nrrdTypeUnknown || h->type >= nrrdTypeBlock) {

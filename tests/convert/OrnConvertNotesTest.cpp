@@ -137,6 +137,7 @@ TEST_F(OrnConvertNotesTest, CreaseOptionAndCountsInWords) {
       {{cube, "--crease=-1"}, 2, "--crease takes"},
       {{cube, "--crease", "sharp"}, 2, "--crease takes"},
       {{cube, "--crease", "30", "--crease", "40"}, 2, "--crease is given twice"},
+      {{cube, "--colour", "1,0,0", "--colour", "0,1,0"}, 2, "--colour is given 2 times for 1 input: give it once"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());

@@ -153,7 +153,7 @@ TEST_F(TeachingSetViewerTest, AnInsideOutSurfaceShowsItsColourOutside) {
 }
 
 TEST_F(TeachingSetViewerTest, FlatFacesOfABoxAreShadedFlat) {
-  // The home view looks straight at the block's top face, which fills the
+  // The home view looks straight at one face of the block, which fills the
   // window: with its corners' normals its own, every pixel of it has one
   // shade; normals averaged with the side faces shade it as a gradient.
   loadSet("volume specimen.nrrd\nScala Media = block.stl colour 1,0,0\n");
