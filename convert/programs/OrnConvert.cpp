@@ -50,26 +50,24 @@ std::string number(double v) {
   return text;
 }
 
-// A surface outside 1 .. 1000 units across is most likely in another unit
-// than the viewer's millimetre: say how large it is and which scale would
-// bring it into that range.
-std::string sizeWarning(const OrnMesh& mesh, double scale) {
+} // namespace
+
+std::string sizeWarning(const OrnMesh& mesh, double scale, const char* scaleOption) {
   if (mesh.vertexCount <= 0) return "";
   double size = 0;
   for (int a = 0; a < 3; ++a) size = std::max(size, static_cast<double>(mesh.boundsMax[a]) - mesh.boundsMin[a]);
   if (size >= 1 && size <= 1000) return "";
   if (!(size > 0))
-    return "warning: every vertex of the surface lies at one point, so it has no size; the viewer shows nothing";
+    return "every vertex of the surface lies at one point, so it has no size; the viewer shows nothing";
   double factor = 1;
   while (size * factor < 1) factor *= 1000;
   while (size * factor > 1000) factor /= 1000;
   const char* unit = scale != 1 ? nullptr : factor == 1000 ? "metres" : factor == 0.001 ? "micrometres" : nullptr;
-  const std::string result = "--scale " + number(scale * factor) + " makes it " + number(size * factor) + " mm across";
-  return "warning: the surface is " + number(size) + " units across, and the viewer's unit is the millimetre: " +
+  const std::string result = std::string(scaleOption) + " " + number(scale * factor) + " makes it " +
+                             number(size * factor) + " mm across";
+  return "the surface is " + number(size) + " units across, and the viewer's unit is the millimetre: " +
          (unit ? std::string("if the file is in ") + unit + ", " + result : result);
 }
-
-} // namespace
 
 std::string windingNote(const TurnedInput& turned, bool kept, bool mentionOption) {
   const std::string what = "closed and wound inside out (signed volume " + number(turned.signedVolume) +
@@ -260,8 +258,8 @@ bool convertInputs(const OrnConvertOptions& options, OrnMesh& mesh, std::string&
   if (notes) {
     for (const TurnedInput& t : turned)
       notes->push_back(options.inputs[static_cast<size_t>(t.input)] + ": " + windingNote(t, options.surface.keepWinding, true));
-    const std::string size = sizeWarning(mesh, options.placement.scale);
-    if (!size.empty()) notes->push_back(size);
+    const std::string size = sizeWarning(mesh, options.placement.scale, "--scale");
+    if (!size.empty()) notes->push_back("warning: " + size);
   }
   return true;
 }

@@ -41,6 +41,12 @@ OutputFormat outputFormatOf(const std::string& path);
 bool convertInputs(const OrnConvertOptions& options, OrnMesh& mesh, std::string& file, std::string& error,
                    std::FILE* progressStream = nullptr, std::vector<std::string>* notes = nullptr);
 
+// Why the surface's size looks wrong when it is less than 1 or more than
+// 1000 units across (the viewer's unit is the millimetre), with the scale,
+// given as `scaleOption` and a number, that would bring it into that range;
+// "" when it fits.
+std::string sizeWarning(const OrnMesh& mesh, double scale, const char* scaleOption);
+
 // What a closed input wound inside out became, for a note after its name;
 // `mentionOption` names --keep-winding.
 std::string windingNote(const TurnedInput& turned, bool kept, bool mentionOption);

@@ -362,6 +362,10 @@ bool buildTeachingSet(const Manifest& manifest, const std::string& baseDirectory
       if (!sections.empty()) {
         const std::string warning = placementWarning(mesh, frame, corner, manifest.scale);
         if (!warning.empty()) note("warning: " + where + " " + warning);
+      } else {
+        // No grid to check against: the size alone tells a mesh in metres.
+        const std::string warning = sizeWarning(mesh, manifest.scale, "the manifest line scale");
+        if (!warning.empty()) note("warning: " + where + ": " + warning);
       }
     }
     const std::string path = (fs::path(building) / surface.fileName).string();

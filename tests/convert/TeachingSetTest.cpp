@@ -319,6 +319,10 @@ TEST_F(TeachingSetTest, StructuresTheSectionsMissAreWarnedAbout) {
        "nothing there; check that the meshes are in the volume's frame, and the origin and scale lines\n"},
       // Without a volume there are no sections to miss.
       {"origin -30 20 30\nBone = beside.stl\n", ""},
+      // But the size still tells a scale line gone wrong.
+      {"scale 0.001\nBone = beside.stl\n",
+       "make-teaching-set: warning: Bone (line 2): the surface is 0.004 units across, and the viewer's unit is the "
+       "millimetre: the manifest line scale 1 makes it 4 mm across\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.manifest);
