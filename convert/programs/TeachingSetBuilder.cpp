@@ -198,8 +198,9 @@ left-anterior-superior space turned into those axes) and origin defaults to
 the low corner of the volume's box. Mesh coordinates are taken in the same
 world frame and moved the same way, so the section planes cut the surfaces
 where the volume shows them. A structure that lies mostly outside the grid
-or the volume is warned about; a closed mesh wound inside out is turned the
-right way out.
+or the volume (or, without a volume, is less than 1 or more than 1000 units
+across) is warned about; a closed mesh wound inside out is turned the right
+way out.
 
 Options:
   -o, --output DIR   the directory to make (a new one, or an earlier set,
