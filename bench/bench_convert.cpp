@@ -99,6 +99,35 @@ void BM_OrnConvert(benchmark::State& state) {
 }
 BENCHMARK(BM_OrnConvert)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The assembly's last step alone on the same sphere's triangles (added
+// untimed): the crease split, the inside-out check, normals and groups.
+void BM_MeshAssemblyFinish(benchmark::State& state) {
+  const int segments = 1000, bands = 501;
+  const double pi = 3.14159265358979323846;
+  auto point = [&](int b, int s, float* out) {
+    const double theta = pi * b / bands, phi = 2 * pi * (s % segments) / segments;
+    out[0] = b == 0 || b == bands ? 0.0f : static_cast<float>(10 * std::sin(theta) * std::cos(phi));
+    out[1] = b == 0 || b == bands ? 0.0f : static_cast<float>(10 * std::sin(theta) * std::sin(phi));
+    out[2] = static_cast<float>(10 * std::cos(theta));
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    convert::MeshAssembly assembly;
+    std::string error;
+    for (int b = 0; b < bands; ++b)
+      for (int s = 0; s < segments; ++s) {
+        float p00[3], p01[3], p10[3], p11[3];
+        point(b, s, p00), point(b, s + 1, p01), point(b + 1, s, p10), point(b + 1, s + 1, p11);
+        if (b != bands - 1) assembly.addTriangle(p00, p10, p11, error);
+        if (b != 0) assembly.addTriangle(p00, p11, p01, error);
+      }
+    state.ResumeTiming();
+    const OrnMesh mesh = assembly.finish();
+    state.counters["vertices"] = mesh.vertexCount;
+  }
+}
+BENCHMARK(BM_MeshAssemblyFinish)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The high-water mark of a process's resident set (VmHWM), in bytes; 0 once
 // it has exited. Read from /proc while it runs, because the rusage of a
 // spawned child also counts the memory of the process that spawned it

@@ -1,9 +1,11 @@
 #pragma once
 // Gathers the triangles of one or more input meshes and makes one ORN
-// surface of them: vertices welded by position alone, one colour group per
-// input colour, the whole-surface group last, area-weighted outward normals.
-// No importer library, no toolkit, no GL: the importers feed it triangles
-// already in their scene's frame.
+// surface of them: corners welded by position, then split again where faces
+// meet at a sharp edge (the crease angle), one colour group per input
+// colour, the whole-surface group last, area-weighted outward normals; a
+// closed input wound inside out is turned the right way out. No importer
+// library, no toolkit, no GL: the importers feed it triangles already in
+// their scene's frame.
 #include "OrnFormat.h"
 
 #include <cstdint>
@@ -30,9 +32,27 @@ struct Placement {
   double translate[3] = {0, 0, 0};
 };
 
+// How the finished surface is shaded and oriented.
+struct SurfaceOptions {
+  // Faces around a vertex share its normal only where they meet at less
+  // than this angle (degrees, 0 .. 180) across an edge through the vertex;
+  // elsewhere the vertex is split, so hard edges stay hard. 180 joins every
+  // pair but faces lying back to back (folded flat onto each other), whose
+  // normals would cancel.
+  double creaseDegrees = 60;
+  // Keep a closed input that is wound inside out as it is.
+  bool keepWinding = false;
+};
+
+// An input that finish() turned the right way out.
+struct TurnedInput {
+  int input;
+  double signedVolume; // before turning (negative), in cubic units
+};
+
 class MeshAssembly {
 public:
-  explicit MeshAssembly(Placement placement = {});
+  explicit MeshAssembly(Placement placement = {}, SurfaceOptions surface = {});
 
   // Selects the group for triangles of input `input` with colour `colour`,
   // making it if it is new (groups keep the order in which they first
@@ -47,19 +67,31 @@ public:
   // the placement) or the vertex or triangle count would pass 2^31 - 1.
   bool addTriangle(const float a[3], const float b[3], const float c[3], std::string& error);
 
+  // Distinct positions so far (finish() may split some into several vertices).
   size_t vertexCount() const { return positions_.size() / 3; }
   size_t triangleCount() const { return triangleTotal_; }
   int groupCount() const { return static_cast<int>(groups_.size()); }
 
   // The ORN surface: coloured groups in order, then the whole-surface group
   // (every triangle, groups in order; colour of the first group), each
-  // group's reverse list its triangles last first. Vertex normals are the
-  // sum of the face normals around the vertex weighted by face area,
+  // group's reverse list its triangles last first.
+  //
+  // Orientation: an input whose triangles are closed (every edge shared by
+  // exactly two of them, in opposite directions) and enclose a negative
+  // signed volume has every triangle's winding turned round, unless
+  // keepWinding; `turned` (if given) lists those inputs.
+  //
+  // Vertices: the corners at one position are joined into one vertex where
+  // their faces meet across an edge through it at less than the crease
+  // angle (joined in chains); zero-area faces join the first face at the
+  // position. Vertices come in the order of their positions' first
+  // appearance, the several vertices of one position together. Vertex
+  // normals are the sum of their faces' normals weighted by face area,
   // normalised (zero for a vertex of zero-area faces only); the inward
   // normal is the negated outward one. The box spans the vertices; with no
   // vertices it is the empty box (+1e38 ... -1e38), which the viewer's scene
   // box ignores. Leaves the assembly empty.
-  OrnMesh finish();
+  OrnMesh finish(std::vector<TurnedInput>* turned = nullptr);
 
 private:
   struct Group {
@@ -69,8 +101,10 @@ private:
   };
   uint32_t vertexOf(const float p[3]);
   void grow();
+  void orient(std::vector<TurnedInput>* turned);
 
   Placement placement_;
+  SurfaceOptions surface_;
   bool identity_;
   bool mirrored_; // a negative scale turns the winding round
   std::vector<Group> groups_;

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace convert {
@@ -34,7 +37,44 @@ std::string lower(std::string s) {
 
 std::string megabytes(unsigned long long bytes) { return std::to_string((bytes + 512 * 1024) / (1024 * 1024)) + " MB"; }
 
+std::string counted(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Three significant digits, large numbers without an exponent (2000, not 2e+03).
+std::string number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.3g", v);
+  if (std::strchr(text, 'e') && std::fabs(v) >= 1 && std::fabs(v) < 1e15)
+    std::snprintf(text, sizeof text, "%.0f", std::strtod(text, nullptr));
+  return text;
+}
+
 } // namespace
+
+std::string sizeWarning(const OrnMesh& mesh, double scale, const char* scaleOption) {
+  if (mesh.vertexCount <= 0) return "";
+  double size = 0;
+  for (int a = 0; a < 3; ++a) size = std::max(size, static_cast<double>(mesh.boundsMax[a]) - mesh.boundsMin[a]);
+  if (size >= 1 && size <= 1000) return "";
+  if (!(size > 0))
+    return "every vertex of the surface lies at one point, so it has no size; the viewer shows nothing";
+  double factor = 1;
+  while (size * factor < 1) factor *= 1000;
+  while (size * factor > 1000) factor /= 1000;
+  const char* unit = scale != 1 ? nullptr : factor == 1000 ? "metres" : factor == 0.001 ? "micrometres" : nullptr;
+  const std::string result = std::string(scaleOption) + " " + number(scale * factor) + " makes it " +
+                             number(size * factor) + " mm across";
+  return "the surface is " + number(size) + " units across, and the viewer's unit is the millimetre: " +
+         (unit ? std::string("if the file is in ") + unit + ", " + result : result);
+}
+
+std::string windingNote(const TurnedInput& turned, bool kept, bool mentionOption) {
+  const std::string what = "closed and wound inside out (signed volume " + number(turned.signedVolume) +
+                           " cubic units), so its colours would show only inside: ";
+  if (kept) return what + "kept as it is (--keep-winding)";
+  return what + "turned the right way out" + (mentionOption ? " (--keep-winding keeps it as it is)" : "");
+}
 
 std::string ornConvertHelp() {
   return R"(Usage: orn-convert INPUT... -o OUTPUT [options]
@@ -46,8 +86,11 @@ binary surface, "Load .orn file") or OUTPUT.wrl (the VRML layout that
 Inputs: every mesh format that assimp reads (STL, OBJ with its MTL, PLY, OFF,
 glTF/GLB, 3MF, X3D, COLLADA and more), and VRML 1.0 / 2.0 (also gzipped) and
 Open Inventor files. Faces are triangulated and the scene's transforms
-applied; vertices at the same position are joined. Each input, or each
-material or colour inside it, becomes one colour group (at most 49).
+applied; corners at the same position share one vertex unless their faces
+meet at a hard edge (see --crease). Each input, or each material or colour
+inside it, becomes one colour group (at most 49). The viewer's unit is the
+millimetre: a surface less than 1 or more than 1000 units across is
+converted all the same, with a warning that suggests a --scale.
 
 Options:
   -o, --output FILE      the surface to write (.orn or .wrl)
@@ -58,6 +101,13 @@ Options:
   --translate X,Y,Z      then move every vertex by X,Y,Z
   --name NAME            the surface's name in a .wrl file (DEF NAME); an
                          .orn file holds no name
+  --crease DEGREES       faces meeting at this angle or more keep a hard
+                         edge between them (default 60; 180 smooths every
+                         edge but between faces lying back to back; 0
+                         shades every face flat)
+  --keep-winding         keep a closed input that is wound inside out (its
+                         signed volume negative) as it is; without it such
+                         an input is turned the right way out, and said so
   -q, --quiet            print nothing but errors
   -h, --help             this text
   --version              the program's version
@@ -68,8 +118,9 @@ Examples:
       --colour 0.2,0.4,0.9 --colour 0.9,0.3,0.3
   orn-convert part.wrl.gz --scale=1000 --translate=0,0,-5 -o part.wrl --name Part
 
-Exit status: 0 done, 1 an input or the output refused (one line on stderr
-naming the file and the fault; nothing is written), 2 wrong usage.
+Notes and warnings go to stderr and leave the exit status alone. Exit
+status: 0 done, 1 an input or the output refused (one line on stderr naming
+the file and the fault; nothing is written), 2 wrong usage.
 )";
 }
 
@@ -88,7 +139,7 @@ ParseResult parseOrnConvertArguments(int argc, const char* const* argv, OrnConve
                                      std::string& error) {
   options = OrnConvertOptions{};
   ArgumentReader args(argc, argv);
-  bool scaleGiven = false, translateGiven = false;
+  bool scaleGiven = false, translateGiven = false, creaseGiven = false;
   std::string arg;
   ArgumentKind kind;
   while (args.next(arg, kind)) {
@@ -131,6 +182,20 @@ ParseResult parseOrnConvertArguments(int argc, const char* const* argv, OrnConve
         return ParseResult::Usage;
       }
       translateGiven = true;
+    } else if (arg == "--crease") {
+      double degrees = 0;
+      if (!args.value(value) || !parseNumber(value, degrees) || degrees < 0 || degrees > 180) {
+        error = "--crease takes an angle in degrees from 0 to 180";
+        return ParseResult::Usage;
+      }
+      if (creaseGiven) {
+        error = "--crease is given twice";
+        return ParseResult::Usage;
+      }
+      creaseGiven = true;
+      options.surface.creaseDegrees = degrees;
+    } else if (arg == "--keep-winding") {
+      options.surface.keepWinding = true;
     } else if (arg == "--name") {
       if (!args.value(value) || !isVrmlSubsetName(value)) {
         error = "--name takes a name of letters, digits and _ (at most 64, not starting with a digit)";
@@ -156,15 +221,16 @@ ParseResult parseOrnConvertArguments(int argc, const char* const* argv, OrnConve
   }
   if (options.colours.size() > 1 && options.colours.size() != options.inputs.size()) {
     error = "--colour is given " + std::to_string(options.colours.size()) + " times for " +
-            std::to_string(options.inputs.size()) + " inputs: give it once, or once per input";
+            counted(static_cast<long long>(options.inputs.size()), "input", "inputs") +
+            ": give it once, or once per input";
     return ParseResult::Usage;
   }
   return ParseResult::Run;
 }
 
 bool convertInputs(const OrnConvertOptions& options, OrnMesh& mesh, std::string& file, std::string& error,
-                   std::FILE* progressStream) {
-  MeshAssembly assembly(options.placement);
+                   std::FILE* progressStream, std::vector<std::string>* notes) {
+  MeshAssembly assembly(options.placement, options.surface);
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& path = options.inputs[i];
     InputOptions input;
@@ -184,9 +250,17 @@ bool convertInputs(const OrnConvertOptions& options, OrnMesh& mesh, std::string&
       file = path;
       return false;
     }
-    line.show(what + ": done, " + std::to_string(assembly.triangleCount()) + " triangles so far");
+    line.show(what + ": done, " + counted(static_cast<long long>(assembly.triangleCount()), "triangle", "triangles") +
+              " so far");
   }
-  mesh = assembly.finish();
+  std::vector<TurnedInput> turned;
+  mesh = assembly.finish(&turned);
+  if (notes) {
+    for (const TurnedInput& t : turned)
+      notes->push_back(options.inputs[static_cast<size_t>(t.input)] + ": " + windingNote(t, options.surface.keepWinding, true));
+    const std::string size = sizeWarning(mesh, options.placement.scale, "--scale");
+    if (!size.empty()) notes->push_back("warning: " + size);
+  }
   return true;
 }
 
@@ -204,10 +278,13 @@ int runOrnConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* 
   OrnMesh mesh;
   std::string file;
   try {
-    if (!convertInputs(options, mesh, file, error, err)) {
+    std::vector<std::string> notes;
+    if (!convertInputs(options, mesh, file, error, err, &notes)) {
       std::fprintf(err, "%s: %s: %s\n", kProgram, file.c_str(), error.c_str());
       return kExitRefused;
     }
+    if (!options.quiet)
+      for (const std::string& note : notes) std::fprintf(err, "%s: %s\n", kProgram, note.c_str());
     if (!writeConvertedSurface(options, mesh, error)) {
       std::fprintf(err, "%s: %s: %s\n", kProgram, options.output.c_str(), error.c_str());
       return kExitRefused;
@@ -219,9 +296,10 @@ int runOrnConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* 
   }
   if (!options.quiet) {
     const int groups = mesh.groupCount - 1;
-    std::fprintf(out, "%s: wrote %s: %d vertices, %d triangles, %d colour group%s\n", kProgram,
-                 options.output.c_str(), mesh.vertexCount, mesh.triangleCounts.back(), groups,
-                 groups == 1 ? "" : "s");
+    std::fprintf(out, "%s: wrote %s: %s, %s, %s\n", kProgram, options.output.c_str(),
+                 counted(mesh.vertexCount, "vertex", "vertices").c_str(),
+                 counted(mesh.triangleCounts.back(), "triangle", "triangles").c_str(),
+                 counted(groups, "colour group", "colour groups").c_str());
   }
   return kExitDone;
 }

@@ -18,6 +18,7 @@ struct OrnConvertOptions {
   std::string output;
   std::vector<Colour> colours; // none, one for every input, or one per input
   Placement placement;
+  SurfaceOptions surface;
   std::string name;
   bool quiet = false;
 };
@@ -34,9 +35,21 @@ enum class OutputFormat { Orn, Wrl, Unknown };
 OutputFormat outputFormatOf(const std::string& path);
 
 // Reads every input into one surface. False with `file` (the input at
-// fault) and `error` set.
+// fault) and `error` set. `notes` (if given) receives one line for each
+// input turned the right way out and a warning when the surface's size
+// suggests another unit than the millimetre.
 bool convertInputs(const OrnConvertOptions& options, OrnMesh& mesh, std::string& file, std::string& error,
-                   std::FILE* progressStream = nullptr);
+                   std::FILE* progressStream = nullptr, std::vector<std::string>* notes = nullptr);
+
+// Why the surface's size looks wrong when it is less than 1 or more than
+// 1000 units across (the viewer's unit is the millimetre), with the scale,
+// given as `scaleOption` and a number, that would bring it into that range;
+// "" when it fits.
+std::string sizeWarning(const OrnMesh& mesh, double scale, const char* scaleOption);
+
+// What a closed input wound inside out became, for a note after its name;
+// `mentionOption` names --keep-winding.
+std::string windingNote(const TurnedInput& turned, bool kept, bool mentionOption);
 
 // Writes the surface to options.output in the format of its extension,
 // never leaving part of a file.

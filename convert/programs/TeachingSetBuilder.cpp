@@ -86,9 +86,11 @@ bool moveIntoPlace(const std::string& built, const std::string& target, bool tar
 }
 
 // Checks the target before any work: its parent must exist, and an
-// existing target must be a directory holding nothing but teaching-set files
-// (a rebuild replaces them; anything else in it would be lost).
-bool checkTarget(const std::string& target, bool& exists, std::string& error) {
+// existing target must be a writable directory holding nothing but
+// teaching-set files (a rebuild replaces them; anything else in it would be
+// lost). `mode` receives an existing target's permissions, which the new
+// set keeps.
+bool checkTarget(const std::string& target, bool& exists, mode_t& mode, std::string& error) {
   std::error_code code;
   const fs::path path(target);
   const fs::file_status status = fs::symlink_status(path, code);
@@ -98,6 +100,17 @@ bool checkTarget(const std::string& target, bool& exists, std::string& error) {
       error = "exists and is not a directory";
       return false;
     }
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) {
+      error = std::string("cannot be read: ") + std::strerror(errno);
+      return false;
+    }
+    // Read-only says "leave it alone", even to root, who may write anyway.
+    if ((info.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
+      error = "is read-only: make it writable (chmod u+w) or give another directory";
+      return false;
+    }
+    mode = info.st_mode & 07777;
     for (const fs::directory_entry& entry : fs::directory_iterator(path, code)) {
       const std::string name = entry.path().filename().string();
       if (!isTeachingSetFile(name) || !entry.is_regular_file(code)) {
@@ -116,6 +129,39 @@ bool checkTarget(const std::string& target, bool& exists, std::string& error) {
     return false;
   }
   return true;
+}
+
+std::string span(const char* axis, double low, double high) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%s %.3g..%.3g", axis, low, high);
+  return text;
+}
+
+// A structure the sections will not show: its box mostly outside the grid,
+// or most of its vertices outside the volume. Empty when all is well.
+std::string placementWarning(const OrnMesh& mesh, const Volume& frame, const double corner[3], double scale) {
+  if (mesh.vertexCount <= 0) return "";
+  if (boxPartInGrid(mesh.boundsMin, mesh.boundsMax) < 0.5) {
+    double high[3];
+    for (int a = 0; a < 3; ++a)
+      high[a] = teaching_set::kSectionOrigin[a] +
+                teaching_set::kSectionDims[a] * static_cast<double>(teaching_set::kSectionSpacing[a]);
+    return "lies mostly outside the section grid: its box is " + span("x", mesh.boundsMin[0], mesh.boundsMax[0]) +
+           ", " + span("y", mesh.boundsMin[1], mesh.boundsMax[1]) + ", " +
+           span("z", mesh.boundsMin[2], mesh.boundsMax[2]) + " and the grid's " +
+           span("x", teaching_set::kSectionOrigin[0], high[0]) + ", " +
+           span("y", teaching_set::kSectionOrigin[1], high[1]) + ", " +
+           span("z", teaching_set::kSectionOrigin[2], high[2]) +
+           " (model units); check that the meshes are in the volume's frame, and the origin and scale lines";
+  }
+  const double inside = pointPartInVolume(frame, corner, scale, mesh.positions);
+  if (inside < 0.5) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f%%", 100 * (1 - inside));
+    return "has " + std::string(text) + " of its vertices outside the volume, so the sections show nothing there; "
+           "check that the meshes are in the volume's frame, and the origin and scale lines";
+  }
+  return "";
 }
 
 } // namespace
@@ -146,13 +192,19 @@ empty surface that loads and draws nothing.
 
 The volume is resampled into the fixed 781 x 448 x 101 grid (voxels 0.0253 x
 0.0253 x 0.04): model = scale * (world - origin), where world is the
-volume's own frame (NRRD space origin and directions, NIfTI sform or qform)
-and origin defaults to the low corner of the volume's box. Mesh coordinates
-are taken in the same world frame and moved the same way, so the section
-planes cut the surfaces where the volume shows them.
+volume's own frame in right-anterior-superior axes (NIfTI sform or qform;
+NRRD space origin and directions, a left-posterior-superior or
+left-anterior-superior space turned into those axes) and origin defaults to
+the low corner of the volume's box. Mesh coordinates are taken in the same
+world frame and moved the same way, so the section planes cut the surfaces
+where the volume shows them. A structure that lies mostly outside the grid
+or the volume (or, without a volume, is less than 1 or more than 1000 units
+across) is warned about; a closed mesh wound inside out is turned the right
+way out.
 
 Options:
-  -o, --output DIR   the directory to make (a new one, or an earlier set)
+  -o, --output DIR   the directory to make (a new one, or an earlier set,
+                     which keeps its permissions; a read-only one is refused)
   -q, --quiet        print nothing but errors
   -h, --help         this text
   --version          the program's version
@@ -209,7 +261,8 @@ bool buildTeachingSet(const Manifest& manifest, const std::string& baseDirectory
     if (!options.quiet && notes) std::fprintf(notes, "%s: %s\n", kProgram, text.c_str());
   };
   bool targetExists = false;
-  if (!checkTarget(options.output, targetExists, fault.error)) {
+  mode_t targetMode = 0;
+  if (!checkTarget(options.output, targetExists, targetMode, fault.error)) {
     fault.file = options.output;
     return false;
   }
@@ -220,6 +273,7 @@ bool buildTeachingSet(const Manifest& manifest, const std::string& baseDirectory
   double corner[3] = {0, 0, 0};
   if (manifest.hasOrigin) std::copy(manifest.origin, manifest.origin + 3, corner);
   std::vector<uint8_t> sections;
+  Volume frame; // the volume's size and frame without its voxels, to place the surfaces against
   if (!manifest.volume.empty()) {
     const std::string path = resolve(baseDirectory, manifest.volume);
     Volume volume;
@@ -239,6 +293,8 @@ bool buildTeachingSet(const Manifest& manifest, const std::string& baseDirectory
       return false;
     }
     sections = resampleToTeachingGrid(volume, corner, manifest.scale, windowLow, windowHigh);
+    std::copy(volume.dims, volume.dims + 3, frame.dims);
+    std::copy(&volume.indexToWorld[0][0], &volume.indexToWorld[0][0] + 12, &frame.indexToWorld[0][0]);
     char text[512];
     std::snprintf(text, sizeof text,
                   "sections from %s: %zu x %zu x %zu voxels, world box %.6g..%.6g, %.6g..%.6g, %.6g..%.6g; "
@@ -268,10 +324,14 @@ bool buildTeachingSet(const Manifest& manifest, const std::string& baseDirectory
       if (!keep) removeTree(path);
     }
   } cleanup{building};
-  // mkdtemp makes it private; the set gets the mode of an ordinary new directory.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(building.c_str(), 0777 & ~mask);
+  // mkdtemp makes it private; the set gets the mode of the directory it
+  // replaces, or that of an ordinary new directory.
+  if (!targetExists) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    targetMode = 0777 & ~mask;
+  }
+  ::chmod(building.c_str(), targetMode);
 
   for (size_t s = 0; s < teaching_set::kSurfaceCount; ++s) {
     const teaching_set::Surface& surface = teaching_set::kSurfaces[s];
@@ -283,18 +343,31 @@ bool buildTeachingSet(const Manifest& manifest, const std::string& baseDirectory
            " is an empty surface (it loads and draws nothing)");
     } else {
       MeshAssembly assembly(placement);
+      std::vector<std::string> paths;
       for (size_t f = 0; f < entry.files.size(); ++f) {
         InputOptions input;
         input.hasColour = entry.hasColour;
         input.colour = Colour{entry.colour.red, entry.colour.green, entry.colour.blue};
-        const std::string path = resolve(baseDirectory, entry.files[f]);
-        if (!importMeshFile(path, static_cast<int>(f), input, assembly, fault.error)) {
+        paths.push_back(resolve(baseDirectory, entry.files[f]));
+        if (!importMeshFile(paths.back(), static_cast<int>(f), input, assembly, fault.error)) {
           fault.line = entry.line;
-          fault.file = path;
+          fault.file = paths.back();
           return false;
         }
       }
-      mesh = assembly.finish();
+      std::vector<TurnedInput> turned;
+      mesh = assembly.finish(&turned);
+      const std::string where = std::string(surface.label) + " (line " + std::to_string(entry.line) + ")";
+      for (const TurnedInput& t : turned)
+        note(where + ": " + paths[static_cast<size_t>(t.input)] + ": " + windingNote(t, false, false));
+      if (!sections.empty()) {
+        const std::string warning = placementWarning(mesh, frame, corner, manifest.scale);
+        if (!warning.empty()) note("warning: " + where + " " + warning);
+      } else {
+        // No grid to check against: the size alone tells a mesh in metres.
+        const std::string warning = sizeWarning(mesh, manifest.scale, "the manifest line scale");
+        if (!warning.empty()) note("warning: " + where + ": " + warning);
+      }
     }
     const std::string path = (fs::path(building) / surface.fileName).string();
     if (!writeOrn(mesh, path.c_str(), fault.error)) {

@@ -68,6 +68,44 @@ void volumeWorldBox(const Volume& volume, double low[3], double high[3]) {
   }
 }
 
+double boxPartInGrid(const float min[3], const float max[3]) {
+  double part = 1;
+  for (int a = 0; a < 3; ++a) {
+    const double low = teaching_set::kSectionOrigin[a];
+    const double high = low + teaching_set::kSectionDims[a] * static_cast<double>(teaching_set::kSectionSpacing[a]);
+    const double from = min[a], to = max[a];
+    if (!(to >= from)) return 0; // the empty box
+    if (to == from) {
+      part *= from >= low && from <= high ? 1 : 0;
+    } else {
+      const double overlap = std::min(to, high) - std::max(from, low);
+      part *= overlap > 0 ? overlap / (to - from) : 0;
+    }
+  }
+  return part;
+}
+
+double pointPartInVolume(const Volume& volume, const double corner[3], double scale, const std::vector<float>& points) {
+  const size_t count = points.size() / 3;
+  if (count == 0) return 1;
+  double inv[3][3];
+  invert3(volume.indexToWorld, inv);
+  constexpr size_t kMaxPoints = 65536;
+  const size_t stride = count > kMaxPoints ? (count + kMaxPoints - 1) / kMaxPoints : 1;
+  size_t looked = 0, inside = 0;
+  for (size_t p = 0; p < count; p += stride, ++looked) {
+    double world[3];
+    for (int r = 0; r < 3; ++r) world[r] = corner[r] + points[3 * p + r] / scale - volume.indexToWorld[r][3];
+    bool in = true;
+    for (int a = 0; a < 3 && in; ++a) {
+      const double u = inv[a][0] * world[0] + inv[a][1] * world[1] + inv[a][2] * world[2];
+      in = u >= -0.5 && u <= static_cast<double>(volume.dims[a]) - 0.5;
+    }
+    inside += in;
+  }
+  return static_cast<double>(inside) / static_cast<double>(looked);
+}
+
 bool percentileWindow(const Volume& volume, double& low, double& high) {
   constexpr size_t kMaxSamples = size_t{1} << 22;
   const size_t count = volume.values.size();

@@ -29,6 +29,16 @@ void volumeWorldBox(const Volume& volume, double low[3], double high[3]);
 // volume holds no finite value.
 bool percentileWindow(const Volume& volume, double& low, double& high);
 
+// The part (0 .. 1) of the box min .. max (model coordinates) that lies in
+// the teaching grid; an axis on which the box is flat counts whole if it
+// lies in the grid's span and not at all otherwise.
+double boxPartInGrid(const float min[3], const float max[3]);
+
+// The part (0 .. 1) of the model points (3 floats each) that fall inside
+// the volume's voxels under the frame rule; at most 65,536 points, evenly
+// spread, are looked at. 1 when there are no points.
+double pointPartInVolume(const Volume& volume, const double corner[3], double scale, const std::vector<float>& points);
+
 // The teaching grid's voxels: value v becomes 255 (v - low) / (high - low),
 // rounded and clamped to 0 .. 255. x fastest, then y, then z.
 std::vector<uint8_t> resampleToTeachingGrid(const Volume& volume, const double corner[3], double scale,

@@ -15,14 +15,16 @@ TEST(MeshAssemblyTest, WeldsByExactPositionOnly) {
   MeshAssembly assembly;
   std::string error;
   ASSERT_TRUE(assembly.selectGroup(0, Colour{1, 0, 0}, error));
-  const float a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 0};
+  // Four triangles in one plane, all facing +z: nothing but position splits them.
+  const float a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 0}, d[3] = {-1, 0, 0};
   const float negativeZero[3] = {-0.0f, 0, -0.0f}, near[3] = {std::nextafter(1.0f, 2.0f), 0, 0};
   ASSERT_TRUE(assembly.addTriangle(a, b, c, error));
-  ASSERT_TRUE(assembly.addTriangle(negativeZero, c, b, error)); // -0 is 0: same vertex
+  ASSERT_TRUE(assembly.addTriangle(negativeZero, c, d, error)); // -0 is 0: same vertex
   ASSERT_TRUE(assembly.addTriangle(a, near, c, error));         // one ulp away: a new vertex
-  EXPECT_EQ(assembly.vertexCount(), 4u);
+  EXPECT_EQ(assembly.vertexCount(), 5u);
   const OrnMesh mesh = assembly.finish();
-  EXPECT_EQ(mesh.forward[0], (std::vector<uint32_t>{0, 1, 2, 0, 2, 1, 0, 3, 2}));
+  EXPECT_EQ(mesh.vertexCount, 5);
+  EXPECT_EQ(mesh.forward[0], (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 4, 2}));
 }
 
 TEST(MeshAssemblyTest, FiftiethColourGroupIsRefused) {

@@ -116,6 +116,16 @@ Transform { scale -1 1 1 children [ Shape { geometry IndexedFaceSet {
   coordIndex [ 0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 1 2 6 5 -1, 2 3 7 6 -1, 3 0 4 7 -1 ] } } ] }
 )";
 
+// A box with a thin wall inside, its two sides drawn as two faces back to
+// back (the same corners, both windings), as CAD exports write thin parts.
+const char* kBackToBackVrml = R"(#VRML V2.0 utf8
+Shape { geometry IndexedFaceSet {
+  coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1,
+                             0.5 0.1 0.1, 0.5 0.9 0.1, 0.5 0.9 0.9, 0.5 0.1 0.9 ] }
+  coordIndex [ 0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 1 2 6 5 -1, 2 3 7 6 -1, 3 0 4 7 -1,
+               8 9 10 11 -1, 8 11 10 9 -1 ] } }
+)";
+
 std::string gzipped(const std::string& bytes) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size())) + 64;
   std::string out(size, '\0');
@@ -238,7 +248,8 @@ protected:
 
 TEST_F(OrnConvertTest, EveryFormatGivesTheWeldedSurfaceWithOutwardNormals) {
   const float centre[3] = {0.5f, -1.0f, 2.0f};
-  const Expect cube{12, 8, 1, {0, 0, 0}, {1, 1, 1}};
+  // Hard edges stay hard: each corner of a cube is three vertices, one per face.
+  const Expect cube{12, 24, 1, {0, 0, 0}, {1, 1, 1}};
   Expect twoColours = cube;
   twoColours.groups = 2;
   const Expect sphere{4992, 2498, 1, {-0.5f, -2.0f, 1.0f}, {1.5f, 0.0f, 3.0f}};
@@ -252,7 +263,9 @@ TEST_F(OrnConvertTest, EveryFormatGivesTheWeldedSurfaceWithOutwardNormals) {
     Expect expect;
   };
   const std::string vrml2 = readFile(std::string(CONVERT_FIXTURE_DIR) + "/def_use_materials.wrl");
-  const Expect vrmlScene{36, 24, 2, {-2, 0, -0.5f}, {3, 5.5f, 1}};
+  const Expect vrmlScene{36, 72, 2, {-2, 0, -0.5f}, {3, 5.5f, 1}};
+  // Each side of the wall keeps its own normals: 4 corners twice.
+  const Expect backToBack{16, 32, 1, {0, 0, 0}, {1, 1, 1}};
   const Case cases[] = {
       // Face normals in the STL records must not split the 2,498 vertices.
       {"binary STL sphere", [&] { return dir.write("sphere.stl", binaryStl(sphereTriangles(48, 53, centre))); }, sphere},
@@ -271,6 +284,7 @@ TEST_F(OrnConvertTest, EveryFormatGivesTheWeldedSurfaceWithOutwardNormals) {
       {"VRML 1.0, material per face", [&] { return dir.write("v1.wrl", kVrml1PerFace); }, twoColours},
       {"Inventor, clockwise faces", [&] { return dir.write("cw.iv", kClockwiseInventor); }, cube},
       {"VRML 2.0, mirroring transform", [&] { return dir.write("mirror.wrl", kMirroredVrml); }, mirrored},
+      {"VRML 2.0, faces back to back", [&] { return dir.write("wall.wrl", kBackToBackVrml); }, backToBack},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,8 +294,9 @@ TEST_F(OrnConvertTest, EveryFormatGivesTheWeldedSurfaceWithOutwardNormals) {
     std::string error;
     const OrnMesh mesh = convertFiles({path}, ok, error);
     ASSERT_TRUE(ok) << error;
-    // The VRML scene is three boxes, not one convex shape.
-    expectSoundSurface(mesh, c.expect, c.expect.triangles != 36);
+    // The VRML scene is three boxes, and the wall lies inside its box: not
+    // one convex shape.
+    expectSoundSurface(mesh, c.expect, c.expect.triangles != 36 && c.expect.triangles != 16);
   }
 }
 
@@ -331,7 +346,7 @@ TEST_F(OrnConvertTest, ScaleTranslateAndColourOptions) {
     const std::string bytes = readFile(dir.file("out.orn"));
     ASSERT_TRUE(parseOrn(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), mesh, error)) << error;
     EXPECT_EQ(std::vector<float>(mesh.colours.begin(), mesh.colours.end() - 3), c.colours);
-    Expect e{24, 16, 2, {c.boxMin[0], c.boxMin[1], c.boxMin[2]}, {c.boxMax[0], c.boxMax[1], c.boxMax[2]}};
+    Expect e{24, 48, 2, {c.boxMin[0], c.boxMin[1], c.boxMin[2]}, {c.boxMax[0], c.boxMax[1], c.boxMax[2]}};
     expectSoundSurface(mesh, e, false);
   }
 }
@@ -442,7 +457,7 @@ TEST_F(OrnConvertTest, WrittenFilesReadBackThroughTheViewersReaders) {
   // .orn: byte for byte the same surface, and the model reader takes it.
   const ProgramRun orn = runProgram(runOrnConvert, {"orn-convert", scene, dir.file("cube.obj"), "-o", dir.file("both.orn")});
   ASSERT_EQ(orn.status, 0) << orn.err;
-  EXPECT_EQ(orn.out, "orn-convert: wrote " + dir.file("both.orn") + ": 32 vertices, 48 triangles, 4 colour groups\n");
+  EXPECT_EQ(orn.out, "orn-convert: wrote " + dir.file("both.orn") + ": 96 vertices, 48 triangles, 4 colour groups\n");
   const std::string bytes = readFile(dir.file("both.orn"));
   OrnMesh back;
   ASSERT_TRUE(parseOrn(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), back, error)) << error;
@@ -453,7 +468,7 @@ TEST_F(OrnConvertTest, WrittenFilesReadBackThroughTheViewersReaders) {
   EXPECT_EQ(back.colours, mesh.colours);
   SurfaceModel ornModel(dir.file("both.orn").c_str());
   EXPECT_EQ(ornModel.readOrn(), 0);
-  EXPECT_EQ(ornModel.vertexCount, 32);
+  EXPECT_EQ(ornModel.vertexCount, 96);
   EXPECT_EQ(ornModel.groupCount, 5);
 
   // .wrl: the subset parser sees the same vertices, runs and triangles; the
@@ -472,8 +487,8 @@ TEST_F(OrnConvertTest, WrittenFilesReadBackThroughTheViewersReaders) {
   for (int g = 0; g + 1 < mesh.groupCount; ++g) EXPECT_EQ(surface.triangles[g], mesh.forward[g]) << "group " << g;
   SurfaceModel wrlModel(dir.file("both.wrl").c_str());
   EXPECT_EQ(wrlModel.readVrml(), 1);
-  EXPECT_EQ(wrlModel.vertexCount, 32);
-  for (int v = 0; v < 32; ++v) {
+  EXPECT_EQ(wrlModel.vertexCount, 96);
+  for (int v = 0; v < 96; ++v) {
     const float* n = wrlModel.vertexRecords[v].normal;
     const float* m = &mesh.normals[3 * v];
     EXPECT_GT(n[0] * m[0] + n[1] * m[1] + n[2] * m[2], 0.5f) << "vertex " << v;

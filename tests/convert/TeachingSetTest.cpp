@@ -17,6 +17,8 @@
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
+
 using namespace convert_test;
 using convert::runMakeTeachingSet;
 namespace fs = std::filesystem;
@@ -189,6 +191,9 @@ TEST_F(TeachingSetTest, FailuresNameTheManifestLineAndLeaveTheDirectoryAsItWas) 
   dir.write("garbage.nrrd", "NRRD0004\ntype: unsigned short\ndimension: 3\nsizes: 30 20\n\n");
   dir.write("bad.stl", "solid x\n facet normal 0 0 1\n  outer loop\n   vertex 0 0\n");
   dir.write("four_d.nrrd", "NRRD0004\ntype: uchar\ndimension: 4\nsizes: 2 2 2 2\nencoding: raw\n\n" + std::string(16, 'x'));
+  dir.write("not_nrrd.nrrd", "These are my notes, not a scan.\n");
+  dir.write("negative.nrrd", "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 30 -20 8\nencoding: raw\n\n");
+  dir.write("short.nrrd", Specimen::nrrd(0).substr(0, Specimen::nrrd(0).size() - 9592)); // 4 voxels left
 
   struct Case {
     std::string manifest;
@@ -202,7 +207,13 @@ TEST_F(TeachingSetTest, FailuresNameTheManifestLineAndLeaveTheDirectoryAsItWas) 
       {"bone = bad.stl\n", m + ":1: " + dir.file("bad.stl") + ": ", ""},
       {"Scala Media = block.stl\nvolume garbage.nrrd\n", m + ":2: " + dir.file("garbage.nrrd") + ": ", "NRRD"},
       {"volume four_d.nrrd\n", m + ":1: " + dir.file("four_d.nrrd") + ": ", "4 axes"},
-      {"volume block.stl\n", m + ":1: " + dir.file("block.stl") + ": ", "NIfTI"},
+      {"volume block.stl\n", m + ":1: " + dir.file("block.stl") + ": ", "neither a NRRD nor a NIfTI volume"},
+      // What is wrong in the user's words, not the reading library's.
+      {"volume not_nrrd.nrrd\n", m + ":1: " + dir.file("not_nrrd.nrrd") + ": ", "not a NRRD file"},
+      {"volume negative.nrrd\n", m + ":1: " + dir.file("negative.nrrd") + ": ",
+       "the header's sizes line gives -20 for axis 1"},
+      {"volume short.nrrd\n", m + ":1: " + dir.file("short.nrrd") + ": ",
+       "the voxel data end early: the file holds 4 of the 4800 voxels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.manifest);
@@ -210,6 +221,7 @@ TEST_F(TeachingSetTest, FailuresNameTheManifestLineAndLeaveTheDirectoryAsItWas) 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("make-teaching-set: " + c.where, 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.fault), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("_nrrd", 19 + c.where.size()), std::string::npos) << "no library function names: " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(snapshot(out), before);
   }
@@ -234,7 +246,122 @@ TEST_F(TeachingSetTest, FailuresNameTheManifestLineAndLeaveTheDirectoryAsItWas) 
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(fileExists(out + "/RW-sections.raw"));
   EXPECT_EQ(readOrn(out + "/Scala_media_new.orn").vertexCount, 0);
-  EXPECT_EQ(readOrn(out + "/bone.orn").vertexCount, 8);
+  EXPECT_EQ(readOrn(out + "/bone.orn").vertexCount, 24);
+  expectNoLeftovers();
+}
+
+TEST_F(TeachingSetTest, NrrdSpacesAreTakenIntoTheNiftiFrame) {
+  // The specimen saved in each space: the same voxels, their directions and
+  // origin written in that space's axes. Each must give the NIfTI file's
+  // grid and put the block's surface (in NIfTI's right-anterior-superior
+  // world) on the bright block.
+  ASSERT_EQ(make("volume specimen.nii\n", dir.file("nifti")).status, 0);
+  const std::string expected = readFile(dir.file("nifti/RW-sections.raw"));
+  struct Case {
+    const char* space;
+    int x, y; // sign of the space's x and y axes against right and anterior
+  };
+  const Case cases[] = {
+      {"right-anterior-superior", 1, 1},
+      {"left-posterior-superior", -1, -1},
+      {"left-anterior-superior", -1, 1},
+      {"scanner-xyz", -1, -1}, // a patient lying as usual: DICOM's frame
+  };
+  const std::string raw = Specimen::nrrd(0);
+  const std::string voxels = raw.substr(raw.find("\n\n") + 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space);
+    char header[400];
+    std::snprintf(header, sizeof header,
+                  "NRRD0004\ntype: unsigned short\ndimension: 3\nspace: %s\nsizes: 30 20 8\n"
+                  "space directions: (%g,0,0) (0,%g,0) (0,0,0.5)\nspace origin: (%d,%d,30)\n"
+                  "endian: little\nencoding: raw\n\n",
+                  c.space, 0.5 * c.x, 0.5 * c.y, 10 * c.x, 20 * c.y);
+    dir.write("spaced.nrrd", header + voxels);
+    const std::string out = dir.file("spaced");
+    const ProgramRun run = make("volume spaced.nrrd\nScala Media = block.stl\n", out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(readFile(out + "/RW-sections.raw") == expected) << "the grid differs from the NIfTI file's";
+    const OrnMesh block = readOrn(out + "/Scala_media_new.orn");
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_NEAR(block.boundsMin[a], Specimen::kBlockModelMin[a], 1e-5);
+      EXPECT_NEAR(block.boundsMax[a], Specimen::kBlockModelMax[a], 1e-5);
+    }
+    EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(TeachingSetTest, StructuresTheSectionsMissAreWarnedAbout) {
+  // A cube beside the specimen: inside the grid (model x 16..19), outside the volume (x 0..15).
+  std::vector<Triangle> beside = cubeTriangles();
+  for (Triangle& t : beside)
+    for (auto& p : t.p) {
+      p[0] = p[0] ? 28.75f : 25.75f;
+      p[1] = p[1] ? 26.75f : 22.75f;
+      p[2] = p[2] ? 32.75f : 30.75f;
+    }
+  dir.write("beside.stl", binaryStl(beside));
+  struct Case {
+    const char* manifest;
+    std::string warning; // "" for none
+  };
+  const Case cases[] = {
+      {"volume specimen.nrrd\nScala Media = block.stl\n", ""},
+      // The origin line puts the grid's corner 40 mm off: the block's surface
+      // leaves the grid (the volume goes with it, and the grid shows the
+      // volume's empty corner).
+      {"volume specimen.nrrd\norigin -30 20 30\n\nScala Media = block.stl\n",
+       "make-teaching-set: warning: Scala Media (line 4) lies mostly outside the section grid: its box is "
+       "x 44.8..49.8, y 2.75..6.75, z 0.75..2.75 and the grid's x 0..19.8, y 0..11.3, z 0..4.04 (model units); "
+       "check that the meshes are in the volume's frame, and the origin and scale lines\n"},
+      {"volume specimen.nrrd\nBone = beside.stl\n",
+       "make-teaching-set: warning: Bone (line 2) has 100% of its vertices outside the volume, so the sections show "
+       "nothing there; check that the meshes are in the volume's frame, and the origin and scale lines\n"},
+      // Without a volume there are no sections to miss.
+      {"origin -30 20 30\nBone = beside.stl\n", ""},
+      // But the size still tells a scale line gone wrong.
+      {"scale 0.001\nBone = beside.stl\n",
+       "make-teaching-set: warning: Bone (line 2): the surface is 0.004 units across, and the viewer's unit is the "
+       "millimetre: the manifest line scale 1 makes it 4 mm across\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.manifest);
+    const std::string out = dir.file("set");
+    const ProgramRun run = make(c.manifest, out);
+    EXPECT_EQ(run.status, 0) << "a warning only: " << run.err;
+    EXPECT_EQ(run.err, "");
+    const size_t at = run.out.find("make-teaching-set: warning:");
+    EXPECT_EQ(at == std::string::npos ? "" : run.out.substr(at, run.out.find('\n', at) + 1 - at), c.warning);
+    EXPECT_NE(run.out.find("make-teaching-set: wrote " + out + "\n"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(TeachingSetTest, AReadOnlyTargetIsRefusedAndAWritableOneKeepsItsPermissions) {
+  const std::string readOnly = dir.file("read_only");
+  ASSERT_EQ(::mkdir(readOnly.c_str(), 0555), 0);
+  ::chmod(readOnly.c_str(), 0555); // whatever the umask
+  ProgramRun run = make("bone = block.stl\n", readOnly);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "make-teaching-set: " + dir.file("manifest.txt") + ": " + readOnly +
+                         ": is read-only: make it writable (chmod u+w) or give another directory\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(readOnly.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0555u);
+  EXPECT_TRUE(fs::is_empty(readOnly));
+  ::chmod(readOnly.c_str(), 0755);
+
+  // An empty directory, then an earlier set: both keep their mode.
+  const std::string shared = dir.file("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0750), 0);
+  for (mode_t mode : {02750, 0700}) {
+    SCOPED_TRACE(mode);
+    ::chmod(shared.c_str(), mode);
+    run = make("bone = block.stl\n", shared);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(::stat(shared.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_TRUE(fileExists(shared + "/bone.orn"));
+  }
   expectNoLeftovers();
 }
 

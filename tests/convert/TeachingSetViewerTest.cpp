@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ TEST_F(TeachingSetViewerTest, EmptySurfacesLeaveTheSceneBoxAndZoomToTheOthers) {
   loadSet("volume specimen.nrrd\nwindow 0 1000\nScala Media = block.stl colour 1,0,0\n");
   ASSERT_EQ(view->models.size(), 12u);
   ASSERT_TRUE(view->volumeLoaded());
-  EXPECT_EQ(view->models[0]->vertexCount, 8);
+  EXPECT_EQ(view->models[0]->vertexCount, 24); // one vertex per face at each corner
   for (size_t m = 1; m < 12; ++m) EXPECT_EQ(view->models[m]->vertexCount, 0) << m;
 
   // The scene box is the block's alone; the camera stands at a finite distance.
@@ -122,6 +124,50 @@ TEST_F(TeachingSetViewerTest, SectionPlaneShowsTheBrightBlockWhereTheSurfaceIs) 
   // The surface, drawn round the cut, covers the bright block and little else.
   EXPECT_GT(brightCovered, bright * 99 / 100);
   EXPECT_GT(greyKept, grey * 95 / 100);
+}
+
+TEST_F(TeachingSetViewerTest, AnInsideOutSurfaceShowsItsColourOutside) {
+  // The block's surface wound inward, as some modelling programs export:
+  // turned the right way out, it draws exactly as the block does, red
+  // outside instead of the grey of an inside.
+  std::vector<Triangle> inward = cubeTriangles();
+  for (Triangle& t : inward) {
+    std::swap(t.p[1], t.p[2]);
+    for (auto& p : t.p)
+      for (int a = 0; a < 3; ++a) p[a] = p[a] ? Specimen::kBlockWorldMax[a] : Specimen::kBlockWorldMin[a];
+  }
+  dir.write("inward.stl", binaryStl(inward));
+  auto redPixels = [](const std::vector<unsigned char>& rgb) {
+    size_t red = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) red += rgb[i] > 60 && rgb[i + 1] < 30 && rgb[i + 2] < 30;
+    return red;
+  };
+  loadSet("volume specimen.nrrd\nScala Media = block.stl colour 1,0,0\n");
+  ui->resetView();
+  const std::vector<unsigned char> outward = frame();
+  loadSet("volume specimen.nrrd\nScala Media = inward.stl colour 1,0,0\n");
+  ui->resetView();
+  const std::vector<unsigned char> turned = frame();
+  EXPECT_GT(redPixels(turned), 1000u);
+  EXPECT_TRUE(turned == outward) << "the turned surface draws as the outward one";
+}
+
+TEST_F(TeachingSetViewerTest, FlatFacesOfABoxAreShadedFlat) {
+  // The home view looks straight at one face of the block, which fills the
+  // window: with its corners' normals its own, every pixel of it has one
+  // shade; normals averaged with the side faces shade it as a gradient.
+  loadSet("volume specimen.nrrd\nScala Media = block.stl colour 1,0,0\n");
+  ui->resetView();
+  const std::vector<unsigned char> rgb = frame();
+  std::set<int> shades;
+  size_t red = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    if (rgb[i] > 60 && rgb[i + 1] < 30 && rgb[i + 2] < 30) {
+      ++red;
+      shades.insert(rgb[i]);
+    }
+  ASSERT_GT(red, 1000u);
+  EXPECT_EQ(shades.size(), 1u);
 }
 
 } // namespace
