@@ -288,6 +288,7 @@ bool buildTeachingSet(const Manifest& manifest, const std::string& baseDirectory
         input.hasColour = entry.hasColour;
         input.colour = Colour{entry.colour.red, entry.colour.green, entry.colour.blue};
         const std::string path = resolve(baseDirectory, entry.files[f]);
+        input.note = [&](const std::string& text) { note(path + ": " + text); };
         if (!importMeshFile(path, static_cast<int>(f), input, assembly, fault.error)) {
           fault.line = entry.line;
           fault.file = path;
