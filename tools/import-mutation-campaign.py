@@ -74,7 +74,9 @@ def make_seeds(work):
         f.write(MTL)
     seeds["obj"] = [obj]
     exports = {"stl": [("stl", "stl"), ("stlb", "stl")], "ply": [("ply", "ply"), ("plyb", "ply")],
-               "fbx": [("fbx", "fbx")]}
+               # assimp 5.2 does not read back the binary FBX it writes: the
+               # ASCII one is the good file, the binary one still feeds its tokenizer.
+               "fbx": [("fbxa", "fbx"), ("fbx", "fbx")]}
     for fmt, kinds in exports.items():
         seeds[fmt] = []
         for kind, ext in kinds:

@@ -174,7 +174,8 @@ std::vector<std::pair<std::string, std::string>> seedFiles(const TempDir& dir) {
   Assimp::Exporter exporter;
   for (const auto& [format, id, name] : {std::tuple<const char*, const char*, const char*>{"ply", "ply", "a.ply"},
                                          {"ply", "plyb", "b.ply"},
-                                         {"fbx", "fbx", "s.fbx"}}) {
+                                         {"fbx", "fbxa", "a.fbx"},
+                                         {"fbx", "fbx", "b.fbx"}}) {
     EXPECT_EQ(exporter.Export(scene, id, dir.file(name)), AI_SUCCESS) << id;
     seeds.push_back({format, dir.file(name)});
   }
