@@ -90,8 +90,7 @@ std::string number(double v) {
   return text;
 }
 
-[[noreturn]] void runChild(int fd, const GuardedRead& read, uint64_t memoryBytes, const ImportLimits& limits,
-                           pid_t parent) {
+[[noreturn]] void runChild(int fd, const GuardedRead& read, uint64_t memoryBytes, pid_t parent) {
   // The child never outlives the caller, and never writes to the caller's
   // terminal: the libraries print warnings, the sanitizers their reports of
   // faults that the caller hears about as a crash.
@@ -113,7 +112,6 @@ std::string number(double v) {
   AnswerEncoder encoder;
   encoder.flush = [fd](const std::string& bytes) { return writeAll(fd, bytes); };
   try {
-    if (limits.inChild) limits.inChild();
     std::string error;
     const bool ok = read(encoder, error);
     encoder.finish(ok, error);
@@ -126,6 +124,18 @@ std::string number(double v) {
   }
   // No exit handlers, no flushing of the caller's stdio buffers, no leak report.
   ::_exit(0);
+}
+
+// Resident bytes of process `pid`, from /proc; 0 if unknown.
+uint64_t residentBytes(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) return 0;
+  unsigned long long size = 0, resident = 0;
+  const int got = std::fscanf(file, "%llu %llu", &size, &resident);
+  std::fclose(file);
+  return got == 2 ? resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 std::string describeEnd(int status) {
@@ -362,14 +372,16 @@ bool runGuarded(const GuardedRead& read, uint64_t fileSize, const ImportLimits& 
   }
   if (pid == 0) {
     ::close(fds[0]);
-    runChild(fds[1], read, memoryBytes, limits, parent);
+    runChild(fds[1], read, memoryBytes, parent);
   }
   ::close(fds[1]);
 
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   AnswerDecoder decoder(sink);
-  bool ended = false, timedOut = false;
+  bool ended = false, timedOut = false, tooBig = false;
+  // Without an address-space limit the child's resident memory is watched instead.
+  const bool watchMemory = !memoryLimitApplies();
   char buffer[64 * 1024];
   while (decoder.state() == AnswerDecoder::State::More) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -377,8 +389,12 @@ bool runGuarded(const GuardedRead& read, uint64_t fileSize, const ImportLimits& 
       timedOut = true;
       break;
     }
+    if (watchMemory && residentBytes(pid) > memoryBytes) {
+      tooBig = true;
+      break;
+    }
     pollfd watch{fds[0], POLLIN, 0};
-    const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left, 60000)));
+    const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left, watchMemory ? 50 : 60000)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) continue; // the deadline is checked above
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
@@ -410,20 +426,20 @@ bool runGuarded(const GuardedRead& read, uint64_t fileSize, const ImportLimits& 
     }
   }
 
+  const std::string memoryLine =
+      "the importer needed more than " + std::to_string(memoryBytes / kMiB) + " MiB of memory (the memory limit of an import)";
   switch (decoder.state()) {
   case AnswerDecoder::State::Done:
     return true;
   case AnswerDecoder::State::Refused:
-    error = decoder.outOfMemory()
-                ? (memoryLimitApplies() ? "the importer needed more than " + std::to_string(memoryBytes / kMiB) +
-                                              " MiB of memory (the memory limit of an import)"
-                                        : std::string("the importer ran out of memory"))
-                : decoder.error();
+    error = decoder.outOfMemory() ? memoryLine : decoder.error();
     return false;
   case AnswerDecoder::State::More:
     break;
   }
-  if (timedOut)
+  if (tooBig)
+    error = memoryLine;
+  else if (timedOut)
     error = "the importer took longer than " + number(seconds) + " s (the time limit of an import); the file may be damaged";
   else
     error = describeEnd(status);

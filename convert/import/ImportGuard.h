@@ -18,12 +18,10 @@ struct ImportLimits {
   // Wall-clock seconds for the whole import; 0: 30 s and 1 s more per MiB of file.
   double seconds = 0;
   // Address space of the child in bytes; 0: 4 GiB, or 32 times the file if
-  // that is more. Not applied under AddressSanitizer, which reserves far
-  // more address space than it uses.
+  // that is more. Under AddressSanitizer, which reserves far more address
+  // space than it uses, the child's resident memory is held to it instead
+  // (looked at every 50 ms).
   uint64_t memoryBytes = 0;
-  // Runs in the child just before the import (tests make it crash, hang or
-  // allocate there).
-  std::function<void()> inChild;
 };
 
 // The limits the programs use: the defaults above, or ORN_IMPORT_SECONDS
@@ -33,6 +31,7 @@ ImportLimits importLimitsFromEnvironment();
 // The limits in force for a file of `fileSize` bytes (zeros filled in).
 double importSeconds(const ImportLimits& limits, uint64_t fileSize);
 uint64_t importMemoryBytes(const ImportLimits& limits, uint64_t fileSize);
+// Whether the child's address space is limited (else its resident memory is watched).
 bool memoryLimitApplies();
 
 // Runs `read` in a child process under `limits`; what it hands its sink

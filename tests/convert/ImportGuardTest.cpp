@@ -132,12 +132,14 @@ TEST(ImportGuard, AChildThatFailsGivesOneLineAndTheCallerGoesOn) {
 }
 
 TEST(ImportGuard, AnAllocationPastTheMemoryLimitIsRefused) {
-  if (!memoryLimitApplies()) GTEST_SKIP() << "no address-space limit under a sanitizer";
   Recorder sink;
   std::string error;
   auto read = [](TriangleSink&, std::string&) {
     std::vector<std::vector<char>> hoard;
-    for (;;) hoard.emplace_back(64u << 20, 'x'); // touched, as a runaway reader would
+    for (;;) { // touched, as a runaway reader would, and slowly enough to be watched under a sanitizer
+      hoard.emplace_back(16u << 20, 'x');
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return true;
   };
   ImportLimits limits = fast(20);
