@@ -157,12 +157,33 @@ bool importWithAssimp(const std::string& path, const InputOptions& options, Tria
   importer.SetProgressHandler(new Progress(sink)); // the importer deletes it
   auto* files = new WatchedFiles;
   importer.SetIOHandler(files); // the importer deletes it
-  // Check what the format's importer made (face indices inside their mesh,
-  // counts that match their arrays) before anything else uses it: the
+  // Read without any post-processing, so that nothing uses the scene before
+  // it is checked.
+  const aiScene* read = importer.ReadFile(path, 0);
+  // Some importers (OBJ with a stray two-corner face) do not report every
+  // kind of face they made; the check below would refuse that, and
+  // triangulation would pass over polygons it was not told of. The kinds
+  // are counted here from the faces themselves.
+  if (read && read->mMeshes) {
+    for (unsigned m = 0; m < read->mNumMeshes; ++m) {
+      aiMesh* mesh = read->mMeshes[m];
+      if (!mesh || !mesh->mFaces) continue; // the check says what is wrong
+      unsigned types = 0;
+      for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        const unsigned n = mesh->mFaces[f].mNumIndices;
+        types |= n == 1 ? aiPrimitiveType_POINT : n == 2 ? aiPrimitiveType_LINE : n == 3 ? aiPrimitiveType_TRIANGLE
+                 : n > 3 ? aiPrimitiveType_POLYGON : 0;
+      }
+      if (types) mesh->mPrimitiveTypes = types;
+    }
+  }
+  // Then check what the format's importer made (face indices inside their
+  // mesh, counts that match their arrays) before anything else uses it: the
   // post-processing steps trust it. Then triangulate polygons (concave ones
   // too); nothing else: welding, normals and transforms are done here, the
   // same way for every format.
-  const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure | aiProcess_Triangulate);
+  const aiScene* scene =
+      read ? importer.ApplyPostProcessing(aiProcess_ValidateDataStructure | aiProcess_Triangulate) : nullptr;
   if (!scene) {
     std::string why = importer.GetErrorString();
     error = why.empty() ? "not a mesh file that can be read" : "not read as a mesh: " + why;

@@ -112,6 +112,16 @@ TEST(MeshImport, BadNormalAndTextureIndicesAreDroppedNotRefused) {
   EXPECT_EQ(got.triangles, 2u);
 }
 
+// assimp's OBJ importer makes a two-corner face of "f 1 2" without telling
+// its mesh holds lines; the check before post-processing must not refuse
+// the file for that, and the triangles stay.
+TEST(MeshImport, FacesOfOneOrTwoCornersAreLeftOutNotRefused) {
+  TempDir dir;
+  const Imported got = importText(dir, "stray.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 1 2\nf 2\nf 2 4 3\n");
+  EXPECT_TRUE(got.ok) << got.error;
+  EXPECT_EQ(got.triangles, 2u);
+}
+
 TEST(MeshImport, X3dClassicEncodingIsRefusedSayingSo) {
   TempDir dir;
   const char* said =
