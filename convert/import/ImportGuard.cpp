@@ -170,8 +170,10 @@ ImportLimits importLimitsFromEnvironment() {
 }
 
 double importSeconds(const ImportLimits& limits, uint64_t fileSize) {
-  if (limits.seconds > 0) return limits.seconds;
-  return 30.0 + static_cast<double>(fileSize) / kMiB;
+  // At most a year: the deadline must stay within the clock's range.
+  constexpr double kLongest = 365.0 * 24 * 3600;
+  const double seconds = limits.seconds > 0 ? limits.seconds : 30.0 + static_cast<double>(fileSize) / kMiB;
+  return seconds < kLongest ? seconds : kLongest;
 }
 
 uint64_t importMemoryBytes(const ImportLimits& limits, uint64_t fileSize) {
@@ -407,9 +409,8 @@ bool runGuarded(const GuardedRead& read, uint64_t fileSize, const ImportLimits& 
   }
   ::close(fds[0]);
   // Done or refused, the child has nothing more to say; one that is still
-  // busy (or stuck) is stopped. One whose pipe closed has ended by itself.
-  // A closed pipe almost always means the child has ended; it gets until
-  // the deadline to be reaped all the same.
+  // busy (or stuck) is stopped. A closed pipe almost always means the child
+  // has ended by itself; it gets until the deadline to be reaped all the same.
   int status = 0;
   bool reaped = false;
   if (ended) {

@@ -167,6 +167,9 @@ TEST(ImportGuard, LimitsFollowTheFileAndTheEnvironment) {
   EXPECT_EQ(importSeconds(none, 100ull << 20), 130.0);
   EXPECT_EQ(importMemoryBytes(none, 1000), 4096ull << 20);
   EXPECT_EQ(importMemoryBytes(none, 1ull << 30), 32ull << 30);
+  ImportLimits forever;
+  forever.seconds = 1e300;
+  EXPECT_EQ(importSeconds(forever, 0), 365.0 * 24 * 3600);
   ::setenv("ORN_IMPORT_SECONDS", "2.5", 1);
   ::setenv("ORN_IMPORT_MEMORY_MB", "100", 1);
   ImportLimits env = importLimitsFromEnvironment();
