@@ -89,13 +89,15 @@ std::string outside(const std::string& field, int32_t value, int32_t count, cons
   return field + " " + std::to_string(value) + " is outside its " + std::to_string(count) + " " + items;
 }
 
-// Every value of `indices` is -1 (a face end) or in 0 .. count - 1.
+// Every value of `indices` is in 0 .. count - 1, or -1 (a face end) where
+// faces end in the list.
 bool indicesInside(Check& check, const SoNode* node, const SoMFInt32& indices, const std::string& field,
-                   int32_t count, const char* items) {
+                   int32_t count, const char* items, bool faceEnds = true) {
   const int n = indices.getNum();
   const int32_t* values = indices.getValues(0);
+  const int32_t lowest = faceEnds ? -1 : 0;
   for (int i = 0; i < n; ++i)
-    if (values[i] < -1 || values[i] >= count) return refuse(check, node, outside(field, values[i], count, items));
+    if (values[i] < lowest || values[i] >= count) return refuse(check, node, outside(field, values[i], count, items));
   return true;
 }
 
@@ -125,7 +127,7 @@ bool propertyInside(Check& check, const SoVRMLIndexedShape* shape, const SoMFInt
   const int faces = faceCount(shape->coordIndex);
   if (given) {
     if (own.getNum() < faces) return refuse(check, shape, std::string(field) + " has fewer entries than faces");
-    return indicesInside(check, shape, own, field, count, items);
+    return indicesInside(check, shape, own, field, count, items, false); // one per face, no ends
   }
   if (faces > count)
     return refuse(check, shape, std::to_string(faces) + " faces, but only " + std::to_string(count) + " " + items);
