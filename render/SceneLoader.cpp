@@ -151,6 +151,7 @@ bool addMesh(Scene& scene, const std::string& path, Refusal& refusal) {
   }
   convert::MeshAssembly assembly;
   convert::InputOptions options;
+  options.note = [&](const std::string& text) { scene.notes.emplace_back(path, text); };
   std::string error;
   if (!convert::importMeshFile(path, 0, options, assembly, error)) {
     refusal = {path, error};

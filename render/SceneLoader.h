@@ -5,6 +5,7 @@
 #include "SurfaceView.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace render {
@@ -16,6 +17,9 @@ struct Scene {
   std::vector<std::vector<std::string>> names;
   // The teaching-model directory loaded, empty if none.
   std::string teachingDirectory;
+  // What was left out of a loaded input (a mesh's missing material
+  // library): file, then what.
+  std::vector<std::pair<std::string, std::string>> notes;
 };
 
 // A teaching-model directory (anything that is a directory), a ".orn" or a

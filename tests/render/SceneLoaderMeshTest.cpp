@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,6 +78,20 @@ TEST(SceneLoaderMesh, AMeshLoadsAsOneSurfaceInItsColours) {
     EXPECT_EQ(model.boundsMax[a], 1.0f);
   }
   EXPECT_EQ(render::modelsNamed(scene, "cube"), std::vector<int>{0});
+  EXPECT_TRUE(scene.notes.empty());
+}
+
+TEST(SceneLoaderMesh, AMissingMaterialLibraryIsNotedAndTheMeshLoads) {
+  TempDir dir;
+  const std::string obj = redCubeObj(dir);
+  std::remove(dir.file("cube.mtl").c_str());
+  render::Scene scene;
+  render::Refusal refusal;
+  ASSERT_TRUE(render::loadInputs({obj}, scene, refusal)) << refusal.reason;
+  ASSERT_EQ(scene.view.models.size(), 1u);
+  ASSERT_EQ(scene.notes.size(), 1u);
+  EXPECT_EQ(scene.notes[0].first, obj);
+  EXPECT_EQ(scene.notes[0].second, "the material library cube.mtl is missing; its materials take the default colour");
 }
 
 TEST(SceneLoaderMesh, WhatIsNoInputIsRefusedAndNothingStays) {
