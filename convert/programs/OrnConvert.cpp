@@ -172,12 +172,14 @@ bool convertInputs(const OrnConvertOptions& options, OrnMesh& mesh, std::string&
       input.hasColour = true;
       input.colour = options.colours[options.colours.size() == 1 ? 0 : i];
     }
-    input.note = [&](const std::string& text) {
-      if (!options.quiet) std::fprintf(progressStream ? progressStream : stderr, "%s: %s: %s\n", kProgram, path.c_str(), text.c_str());
-    };
     struct stat info {};
     const bool large = ::stat(path.c_str(), &info) == 0 && static_cast<unsigned long long>(info.st_size) > kProgressBytes;
     ProgressLine line(progressStream, large && !options.quiet);
+    input.note = [&](const std::string& text) {
+      if (options.quiet) return;
+      line.finish(); // the note on a line of its own
+      std::fprintf(progressStream ? progressStream : stderr, "%s: %s: %s\n", kProgram, path.c_str(), text.c_str());
+    };
     const std::string what = std::string(kProgram) + ": reading " + path + " (" +
                              megabytes(static_cast<unsigned long long>(info.st_size)) + ")";
     line.show(what + "...");
