@@ -22,6 +22,7 @@ import glob
 import math
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -83,6 +84,14 @@ def make_seeds(work):
             out = os.path.join(work, "sphere_%s.%s" % (kind, ext))
             subprocess.run(["assimp", "export", obj, out, "-f" + kind], check=True, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
+            if kind == "fbxa":
+                # The exporter writes the time of day into the file; a fixed
+                # one keeps the mutants the same from run to run.
+                with open(out) as f:
+                    text = f.read()
+                text = re.sub(r"\b(Year|Month|Day|Hour|Minute|Second|Millisecond): \d+", r"\1: 1", text)
+                with open(out, "w") as f:
+                    f.write(text)
             seeds[fmt].append(out)
     corpus = os.environ.get("VIEWER_CORPUS_DIR", os.path.join(ROOT, "..", "shared", "corpus", "wrl"))
     wrl = sorted(glob.glob(os.path.join(corpus, "*.wrl")))

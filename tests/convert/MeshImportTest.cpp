@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <regex>
 
 namespace {
 
@@ -190,6 +191,13 @@ std::vector<std::pair<std::string, std::string>> seedFiles(const TempDir& dir) {
                                          {"fbx", "fbxa", "a.fbx"},
                                          {"fbx", "fbx", "b.fbx"}}) {
     EXPECT_EQ(exporter.Export(scene, id, dir.file(name)), AI_SUCCESS) << id;
+    if (std::string(id) == "fbxa") {
+      // The exporter writes the time of day into the file; a fixed one keeps
+      // the mutants the same from run to run.
+      std::string text = testsupport::readFile(dir.file(name));
+      text = std::regex_replace(text, std::regex(R"(\b(Year|Month|Day|Hour|Minute|Second|Millisecond): \d+)"), "$1: 1");
+      dir.write(name, text);
+    }
     seeds.push_back({format, dir.file(name)});
   }
   seeds.push_back({"vrml", std::string(CONVERT_FIXTURE_DIR) + "/def_use_materials.wrl"});
