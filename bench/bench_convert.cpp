@@ -132,11 +132,11 @@ BENCHMARK(BM_MeshAssemblyFinish)->Unit(benchmark::kMillisecond)->UseRealTime();
 // it has exited. Read from /proc while it runs, because the rusage of a
 // spawned child also counts the memory of the process that spawned it
 // (its maximum is carried across exec).
-double residentHighWater(pid_t pid) {
+double residentField(pid_t pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmHWM:") {
+    if (key == field) {
       double kib = 0;
       status >> kib;
       return kib * 1024;
@@ -145,12 +145,26 @@ double residentHighWater(pid_t pid) {
   }
   return 0;
 }
+double residentHighWater(pid_t pid) { return residentField(pid, "VmHWM:"); }
+
+// The processes `pid` has started (the import's guarded child), from /proc.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  pid_t child;
+  while (list >> child) children.push_back(child);
+  return children;
+}
 
 // The orn-convert program itself, in a process of its own: its peak resident
-// set against the ORN file it wrote.
+// set against the ORN file it wrote. The file is read in a child process
+// (the import's guard) while the program builds the surface from what it
+// sends: the peak is the largest sum of the two resident sets seen (every
+// 2 ms); each one's own high-water mark is shown beside it (their sum is an
+// upper bound: the two peaks do not come at the same time).
 void BM_OrnConvertPeakMemory(benchmark::State& state) {
   const std::string output = std::filesystem::path(sphereStl()).replace_extension(".peak.orn").string();
-  double peakBytes = 0, ornBytes = 0;
+  double peakBytes = 0, ornBytes = 0, programBytes = 0, importerBytes = 0;
   for (auto _ : state) {
     const char* argv[] = {ORN_CONVERT_PROGRAM, sphereStl().c_str(), "-q", "-o", output.c_str(), nullptr};
     pid_t pid = 0;
@@ -159,10 +173,16 @@ void BM_OrnConvertPeakMemory(benchmark::State& state) {
       return;
     }
     int status = 0;
-    // The mark only grows; the last reading before the exit holds the peak
-    // (the last milliseconds write the file, far below it).
+    // The marks only grow, so the last readings before the exit hold them
+    // (the last milliseconds write the file, far below the peak).
     while (waitpid(pid, &status, WNOHANG) == 0) {
-      peakBytes = std::max(peakBytes, residentHighWater(pid));
+      programBytes = std::max(programBytes, residentHighWater(pid));
+      double together = residentField(pid, "VmRSS:");
+      for (pid_t child : childrenOf(pid)) {
+        importerBytes = std::max(importerBytes, residentHighWater(child));
+        together += residentField(child, "VmRSS:");
+      }
+      peakBytes = std::max(peakBytes, together);
       usleep(2000);
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -172,6 +192,8 @@ void BM_OrnConvertPeakMemory(benchmark::State& state) {
     ornBytes = static_cast<double>(std::filesystem::file_size(output));
   }
   state.counters["peak_MB"] = peakBytes / 1e6;
+  state.counters["program_MB"] = programBytes / 1e6;
+  state.counters["importer_MB"] = importerBytes / 1e6;
   state.counters["orn_MB"] = ornBytes / 1e6;
   state.counters["peak/orn"] = peakBytes / ornBytes;
 }

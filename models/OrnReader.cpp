@@ -11,6 +11,24 @@
 #include <iostream>
 #include <utility>
 
+void SurfaceModel::takeMesh(OrnMesh&& mesh) {
+  vertexCount = mesh.vertexCount;
+  groupCount = mesh.groupCount; // at most kMaxGroups: the parser refuses more
+  for (int g = 0; g < groupCount; ++g) {
+    triangleCount[g] = mesh.triangleCounts[g];
+    for (int c = 0; c < 3; ++c) groupColour[g][c] = mesh.colours[3 * g + c];
+  }
+  for (int a = 0; a < 3; ++a) {
+    boundsMin[a] = mesh.boundsMin[a];
+    boundsMax[a] = mesh.boundsMax[a];
+  }
+  positions = std::move(mesh.positions);
+  normals = std::move(mesh.normals);
+  inwardNormals = std::move(mesh.inwardNormals);
+  forwardIndices = std::move(mesh.forward);
+  reverseIndices = std::move(mesh.reverse);
+}
+
 int SurfaceModel::readOrn() {
   uint64_t size = 0;
   std::string error;
@@ -33,21 +51,7 @@ int SurfaceModel::readOrn() {
     return -1;
   }
 
-  vertexCount = mesh.vertexCount;
-  groupCount = mesh.groupCount; // at most kMaxGroups: the parser refuses more
-  for (int g = 0; g < groupCount; ++g) {
-    triangleCount[g] = mesh.triangleCounts[g];
-    for (int c = 0; c < 3; ++c) groupColour[g][c] = mesh.colours[3 * g + c];
-  }
-  for (int a = 0; a < 3; ++a) {
-    boundsMin[a] = mesh.boundsMin[a];
-    boundsMax[a] = mesh.boundsMax[a];
-  }
-  positions = std::move(mesh.positions);
-  normals = std::move(mesh.normals);
-  inwardNormals = std::move(mesh.inwardNormals);
-  forwardIndices = std::move(mesh.forward);
-  reverseIndices = std::move(mesh.reverse);
+  takeMesh(std::move(mesh));
 
   std::cout << "nVertices " << vertexCount << std::endl;
   std::cout << "nMaterials " << groupCount << std::endl;

@@ -9,6 +9,7 @@
 #include "VertexRecord.h" // interleaved layout: position, outward and inward normal
 
 class ErrorPopup;
+struct OrnMesh;
 
 class SurfaceModel {
 public:
@@ -31,6 +32,11 @@ public:
   // model as constructed, prints one line naming the fault, returns -1.
   int readOrn();  // 0 on success, -1 on failure
   int readVrml(); // 1 on success, -1 on failure
+
+  // Takes over a whole surface in the separate-array layout (what the ORN
+  // reader parses, or a converted mesh): counts, group colours, box and
+  // arrays. The mesh must be sound (as parseOrn leaves it); prints nothing.
+  void takeMesh(OrnMesh&& mesh);
 
   // Draws into the current GL context: first the back faces
   // (glCullFace(GL_FRONT)) grey (0.5, 0.5, 0.5, opacity) with the inward

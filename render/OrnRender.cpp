@@ -108,6 +108,7 @@ int render(const RenderOptions& options, std::ostream& err) {
   auto scene = std::make_unique<Scene>();
   Refusal refusal;
   if (!loadInputs(options.inputs, *scene, refusal)) return refuse(err, refusal.file, refusal.reason);
+  for (const auto& [file, note] : scene->notes) err << "orn-render: " << file << ": " << note << '\n';
   if (!applyNames(options, *scene, error)) return usage(err, error);
   SurfaceView& view = scene->view;
   if (options.sectionsGiven) {

@@ -246,7 +246,7 @@ cli::ParseResult parseArguments(int argc, const char* const* argv, RenderOptions
   }
 
   if (options.inputs.empty()) {
-    message = "no input given: a teaching-model directory, .orn or .wrl files, or a network file";
+    message = "no input given: a teaching-model directory, .orn, .wrl or other mesh files, or a network file";
     return cli::ParseResult::Usage;
   }
   if (options.output.empty()) {
@@ -275,8 +275,11 @@ std::string helpText() {
          "                   RW-sections.raw), shown with the viewer's opacities and a\n"
          "                   scale bar in mm; it must be the only input\n"
          "  FILE.orn FILE.wrl  surface files, drawn in the order given\n"
-         "  FILE             any other file is read as a network file (a path line and\n"
-         "                   an opacity line per surface; every surface is read as VRML)\n"
+         "  MESH             any mesh file that orn-convert reads (.obj, .stl, .ply,\n"
+         "                   .fbx, .glb, .iv, .wrl.gz, ...), as orn-convert\n"
+         "                   would convert it: one surface, its materials as colours\n"
+         "  FILE             any other file must be a network file (a path line and an\n"
+         "                   opacity line per surface; every surface is read as VRML)\n"
          "\n"
          "Options:\n"
          "  -o, --output FILE.png  the PNG to write (required; other endings are refused)\n"
@@ -319,6 +322,7 @@ std::string helpText() {
          "  orn-render Durur_Ozuved -o cut.png --sections 50,-,- --clip --background gradient\n"
          "  orn-render Durur_Ozuved -o spin.png --turntable 36 --hide Bone\n"
          "  orn-render cochlea.wrl -o cochlea.png --opacity cochlea=0.5 --background 255,255,255\n"
+         "  orn-render cochlea.obj -o cochlea.png\n"
          "\n"
          "Exit status: 0 written; 1 an input or the output was refused (one line on\n"
          "stderr says why; no picture is left behind); 2 wrong usage.\n";

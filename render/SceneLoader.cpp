@@ -2,6 +2,7 @@
 
 #include "ErrorPopup.h"
 #include "FileBytes.h"
+#include "MeshImport.h"
 #include "NetworkFormat.h"
 #include "SectionTextures.h"
 #include "SurfaceModel.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace render {
 
@@ -139,6 +141,29 @@ bool addSurface(Scene& scene, ReaderConsole& console, const std::string& path, b
   return true;
 }
 
+// A mesh file through the same import as orn-convert (the libraries in a
+// guarded child process), as one surface like an opened .orn file.
+bool addMesh(Scene& scene, const std::string& path, Refusal& refusal) {
+  if (!opens(path, refusal)) return false;
+  if (!SurfaceModel::nameFits(path.c_str())) {
+    refusal = {path, "the path is longer than " + std::to_string(SurfaceModel::kNameCapacity - 1) + " characters"};
+    return false;
+  }
+  convert::MeshAssembly assembly;
+  convert::InputOptions options;
+  options.note = [&](const std::string& text) { scene.notes.emplace_back(path, text); };
+  std::string error;
+  if (!convert::importMeshFile(path, 0, options, assembly, error)) {
+    refusal = {path, error};
+    return false;
+  }
+  auto model = std::make_unique<SurfaceModel>(path.c_str());
+  model->takeMesh(assembly.finish());
+  scene.view.models.push_back(std::move(model));
+  scene.names.push_back(fileNames(path));
+  return true;
+}
+
 bool loadTeachingSet(Scene& scene, ReaderConsole& console, std::string directory, Refusal& refusal) {
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   for (const teaching_set::Surface& entry : teaching_set::kSurfaces) {
@@ -154,6 +179,11 @@ bool loadTeachingSet(Scene& scene, ReaderConsole& console, std::string directory
 
 bool loadNetwork(Scene& scene, ReaderConsole& console, const std::string& path, Refusal& refusal) {
   if (!opens(path, refusal)) return false;
+  std::string head, error;
+  if (!readFileHead(path.c_str(), 4096, head, error) || !looksLikeNetwork(head)) {
+    refusal = {path, "not a surface, teaching directory or network file"};
+    return false;
+  }
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in) {
     refusal = {path, "cannot be opened"};
@@ -197,7 +227,27 @@ InputKind inputKindOf(const std::string& path) {
   const std::string lower = lowerCase(path);
   if (endsWith(lower, ".orn")) return InputKind::Orn;
   if (endsWith(lower, ".wrl")) return InputKind::Vrml;
+  if (convert::isMeshFileName(lower)) return InputKind::Mesh;
   return InputKind::Network;
+}
+
+bool looksLikeNetwork(const std::string& text) {
+  // Text only: a picture, an archive or a volume holds bytes no path or
+  // number line does.
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0 || byte == 0x7f || (byte < 0x20 && c != '\n' && c != '\r' && c != '\t')) return false;
+  }
+  std::istringstream in(text);
+  network::NetworkReader reader(in);
+  std::string path, error;
+  float opacity = 0;
+  if (!reader.readPath(path, error) || path.empty()) return false;
+  if (reader.readOpacity(opacity, error)) return true;
+  // A damaged entry whose surface is there is still a network file (the load
+  // then says what is wrong with the entry).
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool loadInputs(const std::vector<std::string>& inputs, Scene& scene, Refusal& refusal) {
@@ -208,6 +258,7 @@ bool loadInputs(const std::vector<std::string>& inputs, Scene& scene, Refusal& r
     case InputKind::TeachingDirectory: loaded = loadTeachingSet(scene, console, input, refusal); break;
     case InputKind::Orn: loaded = addSurface(scene, console, input, false, refusal); break;
     case InputKind::Vrml: loaded = addSurface(scene, console, input, true, refusal); break;
+    case InputKind::Mesh: loaded = addMesh(scene, input, refusal); break;
     case InputKind::Network: loaded = loadNetwork(scene, console, input, refusal); break;
     }
     if (!loaded) return false;

@@ -241,6 +241,11 @@ bool convertInputs(const OrnConvertOptions& options, OrnMesh& mesh, std::string&
     struct stat info {};
     const bool large = ::stat(path.c_str(), &info) == 0 && static_cast<unsigned long long>(info.st_size) > kProgressBytes;
     ProgressLine line(progressStream, large && !options.quiet);
+    input.note = [&](const std::string& text) {
+      if (options.quiet) return;
+      line.finish(); // the note on a line of its own
+      std::fprintf(progressStream ? progressStream : stderr, "%s: %s: %s\n", kProgram, path.c_str(), text.c_str());
+    };
     const std::string what = std::string(kProgram) + ": reading " + path + " (" +
                              megabytes(static_cast<unsigned long long>(info.st_size)) + ")";
     line.show(what + "...");

@@ -349,7 +349,9 @@ bool buildTeachingSet(const Manifest& manifest, const std::string& baseDirectory
         input.hasColour = entry.hasColour;
         input.colour = Colour{entry.colour.red, entry.colour.green, entry.colour.blue};
         paths.push_back(resolve(baseDirectory, entry.files[f]));
-        if (!importMeshFile(paths.back(), static_cast<int>(f), input, assembly, fault.error)) {
+        const std::string& path = paths.back();
+        input.note = [&note, path](const std::string& text) { note(path + ": " + text); };
+        if (!importMeshFile(path, static_cast<int>(f), input, assembly, fault.error)) {
           fault.line = entry.line;
           fault.file = paths.back();
           return false;
