@@ -3,6 +3,7 @@
 #include "TeachingSetLayout.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace anatomy {
 
@@ -68,29 +69,36 @@ struct Traces {
   }
 };
 
-// The trace of the scala tympani from its basal end at the round window.
+// The trace of the scala tympani from its basal end at the round window:
+// from the section nearest the window's centre within 30 degrees of it (the
+// scala may end a little short of the window, and the next turn passes close
+// by at the window's own azimuth).
 Trace traceTympani(const Sectioner& sectioner, const Axis& axis, P3 roundWindow) {
   double rho, azimuth, height;
   axis.cylindrical(roundWindow, rho, azimuth, height);
   constexpr double kReach = 2.0; // mm from the round window's centre
-  for (int k = 0; k <= 60; ++k) {
-    const double theta = azimuth + ((k % 2) ? 1 : -1) * ((k + 1) / 2) * kTraceStep;
-    Trace t = traceFrom(sectioner, theta, rho, height, kReach);
-    if (!t.stations.empty()) return t;
+  double bestTheta = 0, bestDistance = kReach;
+  for (int k = -30; k <= 30; ++k) {
+    const double theta = azimuth + k * kTraceStep;
+    for (const Loop& l : sectioner.cut(theta)) {
+      const double d = norm(axis.point(l.rho, theta, l.height) - roundWindow);
+      if (d < bestDistance) {
+        bestDistance = d;
+        bestTheta = theta;
+      }
+    }
   }
-  return {};
+  if (bestDistance >= kReach) return {};
+  return traceFrom(sectioner, bestTheta, rho, height, kReach);
 }
 
+// The trace starts from the round window's own azimuth, so that azimuth
+// is on the trace's branch of unwrapped angles as it stands.
 Turning turningOf(const Trace& tympani, const Axis& axis, P3 roundWindow) {
   double rho, azimuth, height;
   axis.cylindrical(roundWindow, rho, azimuth, height);
-  // Put the round window on the trace's branch of unwrapped angles.
-  const double near = tympani.stations.front().theta;
-  double theta = azimuth + kTwoPi * std::round((near - azimuth) / kTwoPi);
-  while (theta < tympani.firstTheta() - kPi) theta += kTwoPi;
-  while (theta > tympani.lastTheta() + kPi) theta -= kTwoPi;
-  const int sense = tympani.lastTheta() - theta >= theta - tympani.firstTheta() ? 1 : -1;
-  return {theta, sense};
+  const int sense = tympani.lastTheta() - azimuth >= azimuth - tympani.firstTheta() ? 1 : -1;
+  return {azimuth, sense};
 }
 
 // A point of the basal end that does not depend on the round window mesh.
@@ -170,6 +178,7 @@ bool measureTeachingSet(const TeachingMeshes& meshes, Measurement& out, std::str
       error = "the scala tympani cannot be followed from its basal end";
       return false;
     }
+    if (std::getenv("ANATOMY_DEBUG")) std::fprintf(stderr, "round %d: %zu stations %.3f..%.3f axis (%.3f %.3f %.3f) dir (%.3f %.3f %.3f)\n", round, tympani.stations.size(), tympani.firstTheta(), tympani.lastTheta(), axis.origin.x, axis.origin.y, axis.origin.z, axis.dir.x, axis.dir.y, axis.dir.z);
     const std::optional<Axis> next = refitAxis(axis, tympani);
     if (!next) {
       error = "the scala tympani makes less than one and a fifth turns: no axis can be fitted";
@@ -228,6 +237,11 @@ bool measureTeachingSet(const TeachingMeshes& meshes, Measurement& out, std::str
     }
   }
 
+  if (std::getenv("ANATOMY_DEBUG")) {
+    std::fprintf(stderr, "rw theta %.3f sense %d first %.3f axis %.3f %.3f %.3f dir %.3f %.3f %.3f\n", turning.roundWindowTheta, turning.sense, traces.tympani.firstTheta(), axis.origin.x, axis.origin.y, axis.origin.z, axis.dir.x, axis.dir.y, axis.dir.z);
+    for (const Trace* t : {&traces.tympani, &traces.vestibuli, &traces.media, &traces.basilar, &traces.lamina, &traces.ligament})
+      std::fprintf(stderr, "trace %.1f .. %.1f deg (%zu)\n", turning.degrees(t->firstTheta()), turning.degrees(t->lastTheta()), t->stations.size());
+  }
   std::vector<Figure>& f = out.figures;
   const double apexTheta = turning.sense > 0 ? tympani.lastTheta() : tympani.firstTheta();
   f.push_back(figure(kTurns, turning.degrees(apexTheta) / 360));

@@ -51,13 +51,15 @@ OrnMesh canalSurface(CanalPart part, const std::vector<Colour>& colours,
   const ThetaRange range = thetaRangeOf(part);
   const int rings = static_cast<int>(std::ceil((range.last - range.first) * kRingsPerRadian)) + 1;
   std::vector<SectionFrame> frames;
+  std::vector<Outline> outlines;
   std::vector<int> groups;
   for (int i = 0; i < rings; ++i) {
     const double theta = range.first + (range.last - range.first) * i / (rings - 1);
     frames.push_back(canalFrame(theta));
+    outlines.push_back(canalOutline(part, theta, kOutlineDetail));
     if (i + 1 < rings) groups.push_back(groupOf(theta + 0.5 * (range.last - range.first) / (rings - 1)));
   }
-  sweepOutline(mesh, canalOutline(part, kOutlineDetail), frames, groups);
+  sweepOutlines(mesh, outlines, frames, groups);
   return mesh.finish();
 }
 
