@@ -302,28 +302,33 @@ std::optional<Axis> refitAxis(const Axis& axis, const Trace& trace) {
     return std::nullopt;
   const std::vector<Station> stations(trace.stations.begin() + kEnd, trace.stations.end() - kEnd);
   const size_t n = stations.size();
-  // Smooth change along the spiral (a cubic in theta) plus one harmonic per
-  // turn: the harmonic of the height is the axis's tilt, that of the radius
-  // its offset.
+  // Smooth change along the spiral (a polynomial in theta) plus one
+  // harmonic per turn: the harmonic of the height is the axis's tilt, that
+  // of the radius its offset.
+  constexpr int kDegree = 3;
   const double mid = (stations.front().theta + stations.back().theta) / 2;
   const double span = std::max(1.0, (stations.back().theta - stations.front().theta) / 2);
-  Eigen::MatrixXd radialDesign(n, 6), heightDesign(n, 6);
+  Eigen::MatrixXd radialDesign(n, kDegree + 3), heightDesign(n, kDegree + 3);
   Eigen::VectorXd rho(n), height(n);
   for (size_t i = 0; i < n; ++i) {
     const Station& s = stations[i];
     const double t = (s.theta - mid) / span;
     const auto row = static_cast<Eigen::Index>(i);
-    radialDesign.row(row) << 1, t, t * t, t * t * t, std::cos(s.theta), std::sin(s.theta);
+    double power = 1;
+    for (int k = 0; k <= kDegree; ++k, power *= t) radialDesign(row, k) = heightDesign(row, k) = power;
+    radialDesign(row, kDegree + 1) = std::cos(s.theta);
+    radialDesign(row, kDegree + 2) = std::sin(s.theta);
     // The height varies with x, y: a slope times the radius.
-    heightDesign.row(row) << 1, t, t * t, t * t * t, s.loop.rho * std::cos(s.theta), s.loop.rho * std::sin(s.theta);
+    heightDesign(row, kDegree + 1) = s.loop.rho * std::cos(s.theta);
+    heightDesign(row, kDegree + 2) = s.loop.rho * std::sin(s.theta);
     rho(row) = s.loop.rho;
     height(row) = s.loop.height;
   }
   const Eigen::VectorXd radial = radialDesign.colPivHouseholderQr().solve(rho);
   const Eigen::VectorXd vertical = heightDesign.colPivHouseholderQr().solve(height);
   if (!radial.allFinite() || !vertical.allFinite()) return std::nullopt;
-  const P3 origin = axis.origin + radial(4) * axis.e1 + radial(5) * axis.e2;
-  const P3 direction = axis.dir - vertical(4) * axis.e1 - vertical(5) * axis.e2;
+  const P3 origin = axis.origin + radial(kDegree + 1) * axis.e1 + radial(kDegree + 2) * axis.e2;
+  const P3 direction = axis.dir - vertical(kDegree + 1) * axis.e1 - vertical(kDegree + 2) * axis.e2;
   return Axis::through(origin, direction);
 }
 

@@ -271,7 +271,14 @@ bool measureTeachingSet(const TeachingMeshes& meshes, Measurement& out, std::str
   for (const Station& s : traces.basilar.stations) {
     double from = s.loop.minRho, to = s.loop.maxRho;
     if (const Station* l = traces.lamina.at(s.theta)) from = std::max(from, l->loop.maxRho);
-    if (const Station* g = traces.ligament.at(s.theta)) to = std::min(to, g->loop.minRho);
+    if (const Station* g = traces.ligament.at(s.theta)) {
+      // The ligament's free surface where the membrane meets it: the inner-
+      // most ligament point level with the membrane.
+      double inner = 1e300;
+      for (const auto& p : g->loop.points)
+        if (p[1] >= s.loop.minHeight - 0.03 && p[1] <= s.loop.maxHeight + 0.03) inner = std::min(inner, p[0]);
+      to = std::min(to, inner < 1e299 ? inner : g->loop.minRho);
+    }
     widths.push_back(std::max(0.0, to - from));
     corti.push_back(axis.point((from + to) / 2, s.theta, s.loop.height));
   }

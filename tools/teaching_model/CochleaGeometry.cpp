@@ -23,14 +23,14 @@ using Table = std::array<double, kKnots>;
 // Distance of the section centre from the axis: the oval basal turn, then
 // the middle and apical turns.
 constexpr Table kCentreRadius{4.70, 2.24, 3.35, 2.22, 2.30, 1.25, 1.42, 1.18, 1.05, 0.84, 0.70, 0.62};
-constexpr Table kHalfWidth{1.15, 1.06, 1.045, 0.98, 0.88, 0.78, 0.70, 0.62, 0.55, 0.48, 0.42, 0.38};
-constexpr Table kHalfHeight{0.86, 0.84, 0.80, 0.73, 0.64, 0.55, 0.48, 0.42, 0.37, 0.32, 0.28, 0.26};
+constexpr Table kHalfWidth{1.28, 1.06, 1.045, 0.98, 0.88, 0.78, 0.70, 0.62, 0.55, 0.48, 0.42, 0.38};
+constexpr Table kHalfHeight{0.98, 0.84, 0.80, 0.73, 0.64, 0.55, 0.48, 0.42, 0.37, 0.32, 0.28, 0.26};
 // Centre height: each turn rides on the one below, a septum's thickness
 // above it where they overlap.
-constexpr Table kCentreZ{1.10, 1.17, 1.27, 1.39, 1.75, 2.45, 2.53, 2.75, 2.97, 3.35, 3.40, 3.45};
+constexpr Table kCentreZ{1.22, 1.17, 1.27, 1.39, 1.75, 2.45, 2.53, 2.75, 2.97, 3.35, 3.40, 3.45};
 // Height of the partition in the section (v): high near the round window,
 // where the scala tympani takes most of the canal, level from the middle turn.
-constexpr Table kPartitionV{0.22, 0.12, 0.07, 0.04, 0.02, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+constexpr Table kPartitionV{0.50, 0.30, 0.18, 0.12, 0.09, 0.08, 0.06, 0.05, 0.04, 0.04, 0.04, 0.04};
 constexpr double kAzimuthOffset = 0.55; // turns the base towards +x, where the
                                         // aqueduct and vein leave the volume
 
@@ -50,7 +50,8 @@ constexpr double kLaminaRootU = -1.1; // the lamina's root lies in the modiolus 
 constexpr double kLaminaRootHalf = 0.09, kLaminaTipHalf = 0.05;
 constexpr double kBasilarHalf = 0.022;
 constexpr double kReissnerHalf = 0.018;
-constexpr double kReissnerWallAngle = 0.8; // where Reissner's membrane meets the outer wall
+// Reissner's membrane meets the outer wall this far above the ligament's crest.
+constexpr double kReissnerAboveCrest = 0.8, kReissnerWallAngleMax = 0.92;
 constexpr double kLimbusWidth = 0.35;      // Reissner's membrane leaves the lamina this far in
 constexpr double kLimbusLift = 0.08;       // the limbus raises it off the lamina
 // The spiral ligament: a crescent on the outer wall between these angles of
@@ -107,7 +108,8 @@ struct Layout {
   Vec2 reissnerStart() const {
     return {limbusU, partitionV + laminaHalf(limbusU) + kLimbusLift + kReissnerHalf};
   }
-  Vec2 reissnerEnd() const { return ligamentPoint(kReissnerWallAngle, 0); }
+  double reissnerWallAngle() const { return std::min(crestAngle + kReissnerAboveCrest, kReissnerWallAngleMax); }
+  Vec2 reissnerEnd() const { return ligamentPoint(reissnerWallAngle(), 0); }
   double reissnerV(double u) const {
     const Vec2 a = reissnerStart(), b = reissnerEnd();
     return a.v + (u - a.u) * (b.v - a.v) / (b.u - a.u);
@@ -222,7 +224,7 @@ Outline scalaTympaniOutline(const Layout& l, double detail) {
 
 Outline scalaMediaOutline(const Layout& l, double detail) {
   const double floorV = l.partitionV + kBasilarHalf + kGap;
-  const double floorAngle = ligamentCrossing(l, l.crestAngle - 0.3, kReissnerWallAngle, kGap,
+  const double floorAngle = ligamentCrossing(l, l.crestAngle - 0.3, l.reissnerWallAngle(), kGap,
                                              [floorV](Vec2 p) { return p.v - floorV; });
   const double roofAngle = ligamentCrossing(l, l.crestAngle, kLigamentLast, kGap, [&l](Vec2 p) {
     return p.v - (l.reissnerV(p.u) - kReissnerHalf - kGap);
