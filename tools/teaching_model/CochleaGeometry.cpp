@@ -376,9 +376,10 @@ Tissue classifySection(Vec2 p, double theta, double minHalfThickness) {
     // In the modiolus, beside the turn: the spiral ganglion in Rosenthal's
     // canal, and the nerve fibres that run from it out along the lamina.
     if (u < -1 && partition) {
-      const double du = u + 1.32, dv = v + 0.04;
-      if (du * du + dv * dv < 0.16 * 0.16) return Tissue::Ganglion;
-      if (std::fabs(v) < 0.07 && u > -1.32) return Tissue::Nerve;
+      // (Beyond the lamina's root, so that the root still shows in bone.)
+      const double du = u + 1.42, dv = v + 0.02;
+      if (du * du + dv * dv < 0.18 * 0.18) return Tissue::Ganglion;
+      if (std::fabs(v) < 0.12 && u < kLaminaRootU - 0.03) return Tissue::Nerve; // on into the modiolus
     }
     return Tissue::Outside;
   }
@@ -419,6 +420,7 @@ constexpr double kWindowWall = 0.02;  // bone left over the end of a scala at a 
 constexpr double kCupula = 0.25;      // over the apex, mm
 constexpr double kCoreRadius = 0.45;  // the modiolus, always inside the bone
 constexpr double kSmooth = 0.04;      // rounding where two turns' walls meet, mm
+constexpr double kFallAway = 3;       // how steeply the wall turns in beyond a turn
 constexpr double kPoleSharpness = 12; // how square the shell's top and bottom are
 // Where the regions (groups) of the bone change, as a fraction of its height.
 constexpr double kBoneMiddleFrom = 0.42, kBoneApicalFrom = 0.72;
@@ -444,7 +446,8 @@ double canalReach(double theta, double z) {
   }
   const double w = (z - zc) / ((z > zc ? above : below) * scale);
   if (std::fabs(w) <= 1) return r + a * scale * std::sqrt(1 - w * w);
-  return r - (std::fabs(w) - 1) * a;
+  // Falls away steeply above and below, so that a groove shows between turns.
+  return r - kFallAway * (std::fabs(w) - 1) * a;
 }
 
 double poleRounding(double z) {
@@ -531,7 +534,8 @@ int boneRegionOf(double s) {
 
 double modiolusCoreRadius(double z) {
   const double bottom = canalCentreZ(0) - canalHalfHeight(0), top = canalCentreZ(kThetaApex);
-  return 0.6 * std::clamp((top - z) / (top - bottom), 0.0, 1.0) + 0.15 * (z < top);
+  if (z > top) return 0;
+  return 0.15 + 0.6 * std::clamp((top - z) / (top - bottom), 0.0, 1.0);
 }
 
 // ------------------------------------------------------- membrane and tubes

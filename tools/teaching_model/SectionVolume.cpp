@@ -167,16 +167,21 @@ void fillSlice(std::vector<uint8_t>& voxels, const std::vector<Column>& columns,
       int grey = kSoftTissueGrey;
       const double b = bone[c.azimuthBin] + c.azimuthFraction * (bone[c.azimuthBin + 1] - bone[c.azimuthBin]);
       if (c.radius2 < b * b) grey = c.radius2 < modiolus * modiolus ? kNerveGrey : kBoneGrey;
+      // A canal structure wins over the nerve fibres of another turn.
+      int modiolar = -1;
       for (int i = 0; i < c.candidates; ++i) {
         const CanalCandidate& k = c.candidate[i];
         const double v = (height - k.centreZ) * k.inverseHalfHeight;
         if (std::fabs(v) > kCanalReachU) continue;
         const Tissue tissue = classifySection({k.u, v}, k.theta, kMinMembraneHalf * k.inverseHalfHeight);
-        if (tissue != Tissue::Outside) {
-          grey = greyOf(tissue);
+        if (tissue == Tissue::Nerve || tissue == Tissue::Ganglion) {
+          if (modiolar < 0) modiolar = greyOf(tissue);
+        } else if (tissue != Tissue::Outside) {
+          modiolar = greyOf(tissue);
           break;
         }
       }
+      if (modiolar >= 0) grey = modiolar;
       voxels[indexOf(x, y, z)] = shade(grey, stain, x, y, z);
     }
   }
