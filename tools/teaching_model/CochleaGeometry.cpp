@@ -46,7 +46,9 @@ double knotValue(const Table& table, double theta) {
 
 // --------------------------------------------------------- section layout
 // All in the canal section's (u, v) units: the canal wall is the unit circle.
-constexpr double kLaminaRootU = -1.1; // the lamina's root lies in the modiolus bone
+// The lamina's root lies in the modiolus bone, this far beyond the wall at
+// its own height: short of the turn above.
+constexpr double kLaminaRootBeyond = 0.04;
 constexpr double kLaminaRootHalf = 0.09, kLaminaTipHalf = 0.05;
 constexpr double kBasilarHalf = 0.022;
 constexpr double kReissnerHalf = 0.018;
@@ -80,9 +82,10 @@ struct Layout {
   double crestU;     // where the partition meets the ligament
   double tipU;       // the lamina's tip: the basilar membrane's inner end
   double limbusU;    // where Reissner's membrane leaves the lamina
+  double rootU;      // the lamina's root
 
   double laminaHalf(double u) const {
-    double t = std::clamp((u - kLaminaRootU) / (tipU - kLaminaRootU), 0.0, 1.0);
+    double t = std::clamp((u - rootU) / (tipU - rootU), 0.0, 1.0);
     return kLaminaRootHalf + t * (kLaminaTipHalf - kLaminaRootHalf);
   }
   double ligamentWidth(double angle) const {
@@ -139,9 +142,15 @@ Layout layoutAt(double theta) {
   l.tipU = 0;
   l.limbusU = 0;
   l.crestU = l.ligamentU(l.partitionV);
+  l.rootU = -std::sqrt(std::max(0.0, 1 - l.partitionV * l.partitionV)) - kLaminaRootBeyond;
   // The free span of the basilar membrane, from the lamina's tip to the
   // crest, has the width the anatomy gives at this point of the spiral.
   l.tipU = std::max(l.crestU - (basilarWidth(theta) + kGap * canalHalfWidth(theta)) / canalHalfWidth(theta), -0.7);
+  // The lamina's tip is thicker than the membrane: where the ligament leans
+  // over the partition, keep the tip's corners clear of it.
+  const double clearance = kLaminaTipHalf + 2 * kGap;
+  l.tipU = std::min({l.tipU, l.ligamentU(l.partitionV + clearance) - 2 * kGap,
+                     l.ligamentU(l.partitionV - clearance) - 2 * kGap});
   l.limbusU = std::max(l.tipU - kLimbusWidth, -0.75);
   return l;
 }
@@ -351,7 +360,7 @@ Outline canalOutline(CanalPart part, double theta, double detail) {
     return shelfOutline(l.tipU + kGap, l.crestU - kGap, l.partitionV, kBasilarHalf, kBasilarHalf,
                         pointsFor(8, detail));
   case CanalPart::PrimaryLamina:
-    return shelfOutline(kLaminaRootU, l.tipU, l.partitionV, kLaminaRootHalf, kLaminaTipHalf,
+    return shelfOutline(l.rootU, l.tipU, l.partitionV, kLaminaRootHalf, kLaminaTipHalf,
                         pointsFor(8, detail));
   case CanalPart::SecondaryLamina:
     return shelfOutline(l.secondaryRootU(), l.secondaryTipU(), l.secondaryV(), kSecondaryRootHalf,
@@ -370,16 +379,16 @@ Tissue classifySection(Vec2 p, double theta, double minHalfThickness) {
   const double u = p.u, v = p.v - l.partitionV; // v from the partition
   const bool partition = active(CanalPart::PrimaryLamina);
   // The lamina's root reaches into the modiolus, beyond the wall.
-  if (u >= kLaminaRootU && u <= l.tipU && within(v, l.laminaHalf(u)) && partition) return Tissue::Lamina;
+  if (u >= l.rootU && u <= l.tipU && within(v, l.laminaHalf(u)) && partition) return Tissue::Lamina;
   const double r2 = u * u + p.v * p.v;
   if (r2 > 1) {
     // In the modiolus, beside the turn: the spiral ganglion in Rosenthal's
     // canal, and the nerve fibres that run from it out along the lamina.
-    if (u < -1 && partition) {
+    if (u < l.rootU && partition) {
       // (Beyond the lamina's root, so that the root still shows in bone.)
-      const double du = u + 1.42, dv = v + 0.02;
+      const double du = u - (l.rootU - 0.38), dv = v + 0.02;
       if (du * du + dv * dv < 0.18 * 0.18) return Tissue::Ganglion;
-      if (std::fabs(v) < 0.12 && u < kLaminaRootU - 0.03) return Tissue::Nerve; // on into the modiolus
+      if (std::fabs(v) < 0.12 && u < l.rootU - 0.03) return Tissue::Nerve; // on into the modiolus
     }
     return Tissue::Outside;
   }
