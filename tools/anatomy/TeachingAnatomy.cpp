@@ -3,7 +3,6 @@
 #include "TeachingSetLayout.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace anatomy {
 
@@ -178,7 +177,6 @@ bool measureTeachingSet(const TeachingMeshes& meshes, Measurement& out, std::str
       error = "the scala tympani cannot be followed from its basal end";
       return false;
     }
-    if (std::getenv("ANATOMY_DEBUG")) std::fprintf(stderr, "round %d: %zu stations %.3f..%.3f axis (%.3f %.3f %.3f) dir (%.3f %.3f %.3f)\n", round, tympani.stations.size(), tympani.firstTheta(), tympani.lastTheta(), axis.origin.x, axis.origin.y, axis.origin.z, axis.dir.x, axis.dir.y, axis.dir.z);
     const std::optional<Axis> next = refitAxis(axis, tympani);
     if (!next) {
       error = "the scala tympani makes less than one and a fifth turns: no axis can be fitted";
@@ -237,11 +235,6 @@ bool measureTeachingSet(const TeachingMeshes& meshes, Measurement& out, std::str
     }
   }
 
-  if (std::getenv("ANATOMY_DEBUG")) {
-    std::fprintf(stderr, "rw theta %.3f sense %d first %.3f axis %.3f %.3f %.3f dir %.3f %.3f %.3f\n", turning.roundWindowTheta, turning.sense, traces.tympani.firstTheta(), axis.origin.x, axis.origin.y, axis.origin.z, axis.dir.x, axis.dir.y, axis.dir.z);
-    for (const Trace* t : {&traces.tympani, &traces.vestibuli, &traces.media, &traces.basilar, &traces.lamina, &traces.ligament})
-      std::fprintf(stderr, "trace %.1f .. %.1f deg (%zu)\n", turning.degrees(t->firstTheta()), turning.degrees(t->lastTheta()), t->stations.size());
-  }
   std::vector<Figure>& f = out.figures;
   const double apexTheta = turning.sense > 0 ? tympani.lastTheta() : tympani.firstTheta();
   f.push_back(figure(kTurns, turning.degrees(apexTheta) / 360));
