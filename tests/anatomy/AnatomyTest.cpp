@@ -148,6 +148,78 @@ TEST(SpiralMeasure, RefusesWhatItCannotMeasure) {
   EXPECT_NE(error.find("/nonexistent-teaching-dir/Scala_tympani_new.orn"), std::string::npos) << error;
 }
 
+// ------------------------------------------- a teaching set of known answers
+
+// An elliptic tube (radial half width `halfWidth`, vertical half height
+// `halfHeight`, sections in the half-planes through the axis) whose centre
+// runs `offset` outside and `lift` above a helix of radius R and `pitch` per
+// turn, from angle `first` to `last`.
+anatomy::Mesh helicalTube(double R, double pitch, double offset, double lift, double halfWidth,
+                          double halfHeight, double first, double last) {
+  const anatomy::Axis a = anatomy::Axis::through({0, 0, 0}, {0, 0, 1});
+  std::vector<teaching::SectionFrame> frames;
+  const int rings = static_cast<int>((last - first) / (kPi / 180)) + 1;
+  for (int i = 0; i <= rings; ++i) {
+    const double theta = first + (last - first) * i / rings;
+    const P3 centre = a.point(R + offset, theta, pitch * theta / (2 * kPi) + lift);
+    const P3 outward = std::cos(theta) * a.e1 + std::sin(theta) * a.e2;
+    frames.push_back({{centre.x, centre.y, centre.z}, {outward.x, outward.y, outward.z}, {0, 0, 1}, halfWidth, halfHeight});
+  }
+  teaching::MeshBuilder builder({{1, 1, 1}});
+  teaching::sweepOutline(builder, teaching::ellipseOutline(1, 1, 64), frames, std::vector<int>(rings, 0));
+  anatomy::Mesh m;
+  std::string error;
+  EXPECT_TRUE(anatomy::meshFromOrn(builder.finish(), m, error)) << error;
+  return m;
+}
+
+TEST(TeachingAnatomy, FiguresOfASetWithKnownAnswers) {
+  // A canal of constant size on a helix of radius 3 mm, 1.8 mm per turn,
+  // 2.5 turns from the round window at angle 0: the scala tympani below the
+  // partition, the scala vestibuli above it, the ligament on the outer wall,
+  // the lamina and the basilar membrane between them.
+  constexpr double R = 3, kPitch = 1.8, kTurns = 2.5, kLast = 2 * kPi * kTurns;
+  anatomy::TeachingMeshes set;
+  set.scalaTympani = helicalTube(R, kPitch, 0, -0.55, 0.5, 0.5, 0, kLast);
+  set.scalaVestibuli = helicalTube(R, kPitch, 0, 0.55, 0.5, 0.5, 0, kLast);
+  set.scalaMedia = helicalTube(R, kPitch, 0.3, 0.2, 0.1, 0.1, 0.2, kLast - 0.3);
+  set.lamina = helicalTube(R, kPitch, -0.35, 0, 0.25, 0.04, 0.2, kLast - 0.3);     // tip at R - 0.1
+  set.basilarMembrane = helicalTube(R, kPitch, 0.05, 0, 0.2, 0.02, 0.2, kLast - 0.3); // R - 0.15 .. R + 0.25
+  set.ligament = helicalTube(R, kPitch, 0.5, 0, 0.2, 0.3, 0, kLast);              // R + 0.3 .. R + 0.7
+  set.haveRoundWindow = true; // a short plug at the scala tympani's basal end
+  set.roundWindow = helicalTube(R, kPitch, 0, -0.55, 0.3, 0.3, -0.05, -0.01);
+
+  anatomy::Measurement m;
+  std::string error;
+  ASSERT_TRUE(anatomy::measureTeachingSet(set, m, error)) << error;
+  EXPECT_NEAR(std::fabs(m.axis.dir.z), 1.0, 1e-5);
+  EXPECT_LT(std::hypot(m.axis.origin.x, m.axis.origin.y), 0.005);
+  auto figure = [&](const std::string& prefix) {
+    for (const anatomy::Figure& f : m.figures)
+      if (f.name.rfind(prefix, 0) == 0) return f.value;
+    ADD_FAILURE() << "no figure " << prefix;
+    return 0.0;
+  };
+  EXPECT_NEAR(figure("turns"), kTurns, 2.0 / 360);
+  EXPECT_NEAR(figure("A value"), R + (R + 0.7), 0.01);   // round window centre to the ligament's outside
+  EXPECT_NEAR(figure("B value"), 2 * (R + 0.7), 0.01);
+  EXPECT_NEAR(figure("height of the scalae"), kPitch * kTurns + 2 * 0.55 + 2 * 0.5, 0.01);
+  EXPECT_NEAR(figure("basal lumen width"), 1.2, 0.005);  // R - 0.5 .. R + 0.7
+  EXPECT_NEAR(figure("basal lumen height"), 2.1, 0.005); // scala tympani's floor to scala vestibuli's roof
+  // Along the middle of the free span, R + 0.075, over the membrane's run.
+  const double membraneTurns = (kLast - 0.3 - 0.2) / (2 * kPi);
+  EXPECT_NEAR(figure("organ of Corti length"), membraneTurns * std::hypot(2 * kPi * (R + 0.075), kPitch), 0.01 * 20);
+  // The outside of the ligament from the round window to the apex (the
+  // first whole section lies a degree or two past the window's centre).
+  EXPECT_NEAR(figure("lateral wall length"), kTurns * std::hypot(2 * kPi * (R + 0.7), kPitch), 0.15);
+  // Sections in half-planes through the axis are the ellipse itself, and
+  // the volume is their area swept round at the centroid's radius.
+  EXPECT_NEAR(figure("scala tympani area at 180"), kPi * 0.25, 0.005);
+  EXPECT_NEAR(figure("scala tympani volume"), kPi * 0.25 * R * kLast, 0.1);
+  EXPECT_NEAR(figure("basilar membrane width, base"), 0.35, 0.005);
+  EXPECT_NEAR(figure("basilar membrane width, apex"), 0.35, 0.005);
+}
+
 // ------------------------------------------------ the generated teaching model
 
 int runReport(const std::string& directory, std::string& output) {
