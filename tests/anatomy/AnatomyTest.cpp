@@ -132,6 +132,17 @@ TEST(SpiralMeasure, RefusesWhatItCannotMeasure) {
   EXPECT_FALSE(anatomy::meshFromOrn(empty, m, error));
   EXPECT_FALSE(error.empty());
 
+  // A coordinate that is not a number would make every angle and radius one.
+  OrnMesh bad;
+  bad.vertexCount = 3;
+  bad.groupCount = 1;
+  bad.triangleCounts = {1};
+  bad.positions = {0, 0, 0, 1, 0, 0, 0, std::nanf(""), 0};
+  bad.forward = {{0, 1, 2}};
+  error.clear();
+  EXPECT_FALSE(anatomy::meshFromOrn(bad, m, error));
+  EXPECT_NE(error.find("vertex 2"), std::string::npos) << error;
+
   // Less than a turn and a fifth: no axis can be fitted from it.
   const Helix shortOne{3.0, 1.0, 1.0, 0.4, {0, 0, 0}, {0, 0, 1}};
   const anatomy::Mesh mesh = shortOne.mesh();

@@ -50,8 +50,14 @@ bool meshFromOrn(const OrnMesh& orn, Mesh& mesh, std::string& error) {
     const std::string key(reinterpret_cast<const char*>(&orn.positions[3 * static_cast<size_t>(i)]),
                           3 * sizeof(float));
     auto [it, fresh] = ids.emplace(key, static_cast<uint32_t>(mesh.points.size()));
-    if (fresh)
-      mesh.points.push_back({orn.positions[3 * i], orn.positions[3 * i + 1], orn.positions[3 * i + 2]});
+    if (fresh) {
+      const P3 p{orn.positions[3 * i], orn.positions[3 * i + 1], orn.positions[3 * i + 2]};
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        error = "vertex " + std::to_string(i) + " has a coordinate that is not a finite number";
+        return false;
+      }
+      mesh.points.push_back(p);
+    }
     welded[i] = it->second;
   }
   const std::vector<uint32_t>& all = orn.forward.back();
@@ -141,7 +147,7 @@ Sectioner::Sectioner(const Mesh& mesh, const Axis& axis) : mesh_(mesh), axis_(ax
     const double d1 = wrap(azimuth_[v[1]] - a0), d2 = wrap(azimuth_[v[2]] - a0);
     const double low = std::min({0.0, d1, d2}), high = std::max({0.0, d1, d2});
     if (high - low > kPi / 2) { // around the axis itself: every half-plane may cut it
-      for (auto& bin : bins_) bin.push_back(t);
+      aroundAxis_.push_back(t);
       continue;
     }
     // Half a bin of margin: a triangle whose corner lies on a bin's edge
@@ -170,24 +176,26 @@ std::vector<Loop> Sectioner::cut(double azimuth) const {
     y = rho_[i] * std::sin(azimuth_[i]);
     return -x * s + y * c; // signed distance from the full plane
   };
-  for (uint32_t t : bins_[binOf(azimuth)]) {
-    const auto& v = mesh_.triangles[t];
-    double x[3], y[3], d[3];
-    for (int k = 0; k < 3; ++k) d[k] = side(v[k], x[k], y[k]);
-    uint64_t ends[2];
-    int found = 0;
-    for (int k = 0; k < 3; ++k) {
-      const int j = (k + 1) % 3;
-      if ((d[k] >= 0) == (d[j] >= 0)) continue;
-      const double f = d[k] / (d[k] - d[j]);
-      const double px = x[k] + f * (x[j] - x[k]), py = y[k] + f * (y[j] - y[k]);
-      const uint64_t key = edgeKey(v[k], v[j]);
-      crossings[key] = {px * c + py * s, height_[v[k]] + f * (height_[v[j]] - height_[v[k]])};
-      if (found < 2) ends[found++] = key;
+  for (const std::vector<uint32_t>* list : {&bins_[binOf(azimuth)], &aroundAxis_}) {
+    for (uint32_t t : *list) {
+      const auto& v = mesh_.triangles[t];
+      double x[3], y[3], d[3];
+      for (int k = 0; k < 3; ++k) d[k] = side(v[k], x[k], y[k]);
+      uint64_t ends[2];
+      int found = 0;
+      for (int k = 0; k < 3; ++k) {
+        const int j = (k + 1) % 3;
+        if ((d[k] >= 0) == (d[j] >= 0)) continue;
+        const double f = d[k] / (d[k] - d[j]);
+        const double px = x[k] + f * (x[j] - x[k]), py = y[k] + f * (y[j] - y[k]);
+        const uint64_t key = edgeKey(v[k], v[j]);
+        crossings[key] = {px * c + py * s, height_[v[k]] + f * (height_[v[j]] - height_[v[k]])};
+        if (found < 2) ends[found++] = key;
+      }
+      if (found != 2) continue;
+      links[ends[0]].push_back(ends[1]);
+      links[ends[1]].push_back(ends[0]);
     }
-    if (found != 2) continue;
-    links[ends[0]].push_back(ends[1]);
-    links[ends[1]].push_back(ends[0]);
   }
 
   std::vector<Loop> loops;

@@ -33,7 +33,8 @@ struct Mesh {
 };
 
 // The whole surface of an ORN mesh: its last group, which lists every
-// triangle once. False with `error` set when that group is missing or empty.
+// triangle once. False with `error` set when that group is missing or empty,
+// or a coordinate is not a finite number.
 bool meshFromOrn(const OrnMesh& orn, Mesh& mesh, std::string& error);
 // Reads an ORN file with the project's reader and welds it.
 bool readMesh(const std::string& path, Mesh& mesh, std::string& error);
@@ -79,6 +80,7 @@ private:
   Axis axis_;
   std::vector<double> rho_, azimuth_, height_;
   std::vector<std::vector<uint32_t>> bins_;
+  std::vector<uint32_t> aroundAxis_; // triangles every half-plane may cut, listed once
 };
 
 // A structure followed along the spiral: one outline per step of the
