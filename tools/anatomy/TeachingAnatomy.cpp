@@ -23,13 +23,13 @@ const Published kTurns{"turns (round window to apex)", 2.29, 2.85, "", "2.57 +- 
 const Published kA{"A value", 8.43, 10.4, "mm", "9.23 (8.43-10.4)", "systematic review of cochlear size"};
 const Published kB{"B value", 5.87, 7.17, "mm", "6.52 (+-10% accepted)", "systematic review of cochlear size"};
 const Published kHeight{"height of the scalae", 2.8, 6.9, "mm", "5.14 (2.8-6.9)", "systematic review of cochlear size"};
-const Published kLumenWidth{"basal lumen width (180 deg)", 1.78, 2.40, "mm", "2.09 (+-15% accepted)", "issue table"};
-const Published kLumenHeight{"basal lumen height (180 deg)", 1.47, 2.25, "mm", "1.96 (-25%/+15% accepted)", "issue table"};
-const Published kCorti{"organ of Corti length", 28.2, 36.4, "mm", "33.0 (28.2-36.4)", "issue table"};
+const Published kLumenWidth{"basal lumen width (180 deg)", 1.78, 2.40, "mm", "2.09 (+-15% accepted)", "docs/ANATOMY.md (3)"};
+const Published kLumenHeight{"basal lumen height (180 deg)", 1.47, 2.25, "mm", "1.96 (-25%/+15% accepted)", "docs/ANATOMY.md (3)"};
+const Published kCorti{"organ of Corti length", 28.2, 36.4, "mm", "33.0 (28.2-36.4)", "docs/ANATOMY.md (3)"};
 const Published kLateral{"lateral wall length", 37.1, 45.3, "mm", "41.2 (+-10% accepted)", "Erixon & Rask-Andersen 2013"};
-const Published kArea0{"scala tympani area at 0 deg", 1.69, 2.89, "mm2", "2.29 +- 0.60", "issue table"};
-const Published kArea180{"scala tympani area at 180 deg", 1.25, 1.51, "mm2", "1.38 +- 0.13", "issue table"};
-const Published kVolume{"scala tympani volume", 27, 41, "uL", "34 +- 7", "issue table"};
+const Published kArea0{"scala tympani area at 0 deg", 1.69, 2.89, "mm2", "2.29 +- 0.60", "docs/ANATOMY.md (3)"};
+const Published kArea180{"scala tympani area at 180 deg", 1.25, 1.51, "mm2", "1.38 +- 0.13", "docs/ANATOMY.md (3)"};
+const Published kVolume{"scala tympani volume", 27, 41, "uL", "34 +- 7", "docs/ANATOMY.md (3)"};
 const Published kBmBase{"basilar membrane width, base (5%)", 0.10, 0.16, "mm", "0.10-0.16", "Wever 1938"};
 const Published kBmApex{"basilar membrane width, apex (95%)", 0.42, 0.65, "mm", "0.42-0.65", "Wever 1938"};
 
