@@ -20,6 +20,7 @@
 #include <FL/Fl_Roller.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Scroll.H>
+#include <FL/Fl_Shared_Image.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Value_Slider.H>
 
@@ -134,6 +135,7 @@ SurfaceViewerUI::SurfaceViewerUI() {
 
   Fl_Group::current(nullptr);
   helpDialog = new Fl_Help_Dialog;
+  fl_register_images(); // the guide shows pictures of the teaching model (PNG)
   helpDialog->load("help.html");
   helpDialog->resize(100, 100, 500, 500);
   Fl_Group::current(nullptr);

@@ -26,6 +26,7 @@ programs=(surface_viewer orn-render orn-convert make-teaching-set make_teaching_
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in "${programs[@]/#/./usr/bin/}" \
     ./usr/share/inner-ear-viewer/help.html ./usr/share/inner-ear-viewer/about.html \
+    ./usr/share/inner-ear-viewer/teaching-model-side.png ./usr/share/inner-ear-viewer/teaching-model-section.png \
     ./usr/share/inner-ear-viewer/Durur_Ozuved/bone.orn \
     ./usr/share/inner-ear-viewer/Durur_Ozuved/RW-sections.raw \
     ./usr/share/applications/inner-ear-viewer.desktop \

@@ -3,6 +3,7 @@
 // it, and the section volume shows the same shapes.
 #include "CochleaGeometry.h"
 #include "SectionVolume.h"
+#include "SpiralMeasure.h"
 #include "SurfaceModel.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,7 @@ TEST(TeachingModelTool, FailsCleanlyWhenItCannotWrite) {
 
   message.clear();
   EXPECT_NE(runTool("", &message), 0); // no directory given
-  EXPECT_NE(message.find("usage"), std::string::npos) << message;
+  EXPECT_NE(message.find("no output directory given"), std::string::npos) << message;
 }
 
 TEST(TeachingModelTool, MakesAboutAMillionTrianglesMostlyBoneAndScalae) {
@@ -520,4 +521,89 @@ TEST(TeachingModelSections, AreTexturedButPlainFarFromTheCochlea) {
   EXPECT_LT(mean, 130);
   EXPECT_GT(spread, 2);  // some texture, like a stained section
   EXPECT_LT(spread, 20); // but no structure
+}
+
+// ------------------------------------------------------ apart, not crossing
+
+namespace {
+
+using Ring = std::vector<std::array<double, 2>>;
+
+bool insidePolygon(const Ring& ring, double x, double y) {
+  bool inside = false;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const auto& a = ring[i];
+    const auto& b = ring[j];
+    if ((a[1] > y) != (b[1] > y) && x < (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]) + a[0]) inside = !inside;
+  }
+  return inside;
+}
+
+double distanceToRing(const Ring& ring, double x, double y) {
+  double best = 1e300;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const double ax = ring[j][0], ay = ring[j][1], dx = ring[i][0] - ax, dy = ring[i][1] - ay;
+    const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / std::max(dx * dx + dy * dy, 1e-30), 0.0, 1.0);
+    best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+  }
+  return best;
+}
+
+} // namespace
+
+TEST(TeachingModelAnatomy, SurfacesNeitherCrossNorTouch) {
+  // Cut every structure of the canal with half-planes through the modiolus
+  // every two degrees: no outline may reach into another's, nor come within
+  // a micrometre of it. The secondary lamina lies whole inside the ligament
+  // that anchors it; the aqueduct opens into the scala tympani and is left out.
+  const char* files[] = {"Scala_media_new.orn", "Basilar_membrane.orn", "Scala_tympani_new.orn",
+                         "Scala_vestibuli_new.orn", "RWM.orn", "OS_SP_Lam1.orn", "OS_SP_Lam2.orn",
+                         "SP_Lig.orn", "venous_system.orn", "bone.orn"};
+  constexpr size_t kFiles = std::size(files);
+  std::vector<anatomy::Mesh> meshes(kFiles);
+  for (size_t i = 0; i < kFiles; ++i) {
+    std::string error;
+    ASSERT_TRUE(anatomy::readMesh((generated().directory() / files[i]).string(), meshes[i], error)) << error;
+  }
+  const anatomy::Axis axis = anatomy::Axis::through({teaching::kAxisX, teaching::kAxisY, 0}, {0, 0, 1});
+  std::vector<std::unique_ptr<anatomy::Sectioner>> cuts;
+  for (const auto& m : meshes) cuts.push_back(std::make_unique<anatomy::Sectioner>(m, axis));
+  auto nestedAllowed = [&](size_t inner, size_t outer) {
+    const std::string a = files[inner], b = files[outer];
+    return (a == "OS_SP_Lam2.orn" && b == "SP_Lig.orn") || b == "bone.orn";
+  };
+  constexpr double kTouch = 0.001; // mm
+  std::map<std::string, int> faults, firstAt;
+  for (int degree = 0; degree < 360; degree += 2) {
+    const double azimuth = degree * teaching::kPi / 180;
+    std::vector<std::vector<anatomy::Loop>> loops;
+    for (const auto& c : cuts) loops.push_back(c->cut(azimuth));
+    for (size_t i = 0; i < kFiles; ++i)
+      for (size_t j = 0; j < kFiles; ++j) {
+        if (i == j) continue;
+        for (const anatomy::Loop& a : loops[i])
+          for (const anatomy::Loop& b : loops[j]) {
+            if (a.maxRho < b.minRho - kTouch || b.maxRho < a.minRho - kTouch || a.maxHeight < b.minHeight - kTouch ||
+                b.maxHeight < a.minHeight - kTouch)
+              continue;
+            size_t in = 0;
+            double nearest = 1e300;
+            for (const auto& p : a.points) {
+              in += insidePolygon(b.points, p[0], p[1]);
+              nearest = std::min(nearest, distanceToRing(b.points, p[0], p[1]));
+            }
+            const std::string pair = std::string(files[i]) + " / " + files[j];
+            if (in == a.points.size() && nestedAllowed(i, j)) {
+              if (nearest < kTouch) ++faults[pair + " touch"];
+            } else if (in > 0) {
+              if (!faults.count(pair + " cross")) firstAt[pair + " cross"] = degree;
+              ++faults[pair + " cross"];
+            } else if (nearest < kTouch && !(files[j] == std::string("bone.orn") || files[i] == std::string("bone.orn"))) {
+              ++faults[pair + " touch"];
+            }
+          }
+      }
+  }
+  for (const auto& [what, count] : faults)
+    ADD_FAILURE() << what << " (" << count << " outlines, the first at " << firstAt[what] << " degrees)";
 }

@@ -2,17 +2,19 @@
 // The anatomy of the synthetic teaching cochlea, in millimetres, shared by the
 // surface meshes and the section volume so that both show the same shapes.
 //
-// The cochlear canal winds around a vertical modiolus axis: a logarithmic
-// spiral of two and a half turns that narrows and climbs from the base to the
-// apex, with a short hook at the base that turns outwards towards the round
-// window. Every canal structure is a 2-D region of the canal's radial
-// section, swept along the spiral: a point (u, v) of the section lies at
-// radius R(theta) + a(theta) u from the axis and height zc(theta) + b(theta) v,
-// where the canal wall is the unit circle u^2 + v^2 = 1. The section is
-// divided by the partition (primary osseous spiral lamina from the modiolus,
-// then basilar membrane out to the spiral ligament): scala vestibuli above,
-// scala tympani below, the triangular scala media on the outer side between
-// basilar and Reissner's membranes.
+// The cochlear canal winds around a vertical modiolus axis: two and a half
+// turns from a hook at the round window, the basal turn oval (long across the
+// round window), each turn stacked on the one below with a thin bony septum
+// between them, the canal narrowing towards the apex. Every canal structure
+// is a 2-D region of the canal's radial section, swept along the spiral: a
+// point (u, v) of the section lies at radius R(theta) + a(theta) u from the
+// axis and height zc(theta) + b(theta) v, where the canal wall is the unit
+// circle u^2 + v^2 = 1. The section is divided by the partition (primary
+// osseous spiral lamina from the modiolus, then basilar membrane out to the
+// crest of the spiral ligament): scala vestibuli above, scala tympani below,
+// the scala media on the outer side between the basilar membrane with the
+// limbus and Reissner's membrane. The lamina narrows and the basilar
+// membrane widens from the base to the apex.
 #include "Shapes.h"
 #include "TeachingSetLayout.h"
 #include "Vec3.h"
@@ -71,9 +73,10 @@ struct ThetaRange {
 };
 ThetaRange thetaRangeOf(CanalPart part);
 
-// The part's section outline in (u, v), counter-clockwise. `detail` scales
-// the number of outline points.
-Outline canalOutline(CanalPart part, double detail);
+// The part's section outline in (u, v) at spiral angle theta,
+// counter-clockwise. `detail` scales the number of outline points; for one
+// part and detail every theta gives the same pieces and point counts.
+Outline canalOutline(CanalPart part, double theta, double detail);
 
 // What a point of the canal section is, for the section volume.
 enum class Tissue : unsigned char {
@@ -85,35 +88,32 @@ enum class Tissue : unsigned char {
   Lamina,
   Ligament,
   OrganOfCorti,
+  Nerve,   // the cochlear nerve's fibres from the modiolus to the lamina
+  Ganglion, // the spiral ganglion in Rosenthal's canal
 };
 // `minHalfThickness` (in v units) widens the membranes so that a voxel grid
 // still shows them as lines.
 Tissue classifySection(Vec2 p, double theta, double minHalfThickness);
 
 // ------------------------------------------------------------------ bone
-// The otic capsule: a smooth closed blob around the whole spiral, flat-ish
-// at the bottom and narrowing towards the apex, with gentle bumps.
-constexpr double kBoneBottomZ = 0.1;
-constexpr double kBoneTopZ = 3.9;
-// The bone's radius at an azimuth and a height fraction zn (0 at the bottom,
-// 1 at the top) is boneProfile(zn) times the bumps factor
-// constant + cosHeight * cos(2 pi zn) + sinHeight * sin(2 pi zn), whose terms
-// depend on the azimuth only, so the section volume can tabulate them.
-struct BoneBumps {
-  double constant, cosHeight, sinHeight;
-  double at(double zn) const {
-    return constant + cosHeight * std::cos(kTwoPi * zn) + sinHeight * std::sin(kTwoPi * zn);
-  }
-};
-BoneBumps boneBumpsAt(double azimuth);
-double boneProfile(double zn);
-// The largest radius the bone reaches anywhere.
-double boneMaxRadius();
+// The otic capsule: a shell of bone around the canal that follows the turns
+// (a groove between each turn and the next), with the modiolus inside, a
+// cupula over the apex, and two windows open: the round window at the end
+// of the hook, where the scala tympani ends under its membrane, and the oval
+// window, where the scala vestibuli opens at its basal end. Around the axis
+// it is star-shaped: one radius per height and azimuth.
+constexpr double kBoneBottomZ = 0.09;
+constexpr double kBoneTopZ = 3.86;
+double boneRadius(double z, double azimuth);
 // s in 0..1 from the bottom pole to the top pole, a in 0..1 around the axis.
 Vec3 bonePoint(double s, double a);
 bool boneContains(Vec3 p);
 // Bone regions, by height: 0 basal, 1 middle, 2 apical.
 int boneRegionOf(double s);
+
+// Where the section volume shows nerve rather than bone in the modiolus:
+// the core narrows from the base to the apex.
+double modiolusCoreRadius(double z);
 
 // ------------------------------------------------------- membrane and tubes
 // The round-window membrane closing the basal end of the scala tympani.

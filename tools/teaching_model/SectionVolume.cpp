@@ -15,7 +15,8 @@ const int kNx = kVolumeDims[0], kNy = kVolumeDims[1], kNz = kVolumeDims[2];
 // Grey levels of the tissues.
 constexpr int kSoftTissueGrey = 92; // around the bony capsule
 constexpr int kBoneGrey = 196;
-constexpr int kNerveGrey = 140;     // the modiolus core
+constexpr int kNerveGrey = 140;     // the modiolus core and the fibres to the lamina
+constexpr int kGanglionGrey = 112;  // the spiral ganglion in Rosenthal's canal
 constexpr int kPerilymphGrey = 38;
 constexpr int kEndolymphGrey = 58;
 constexpr int kMembraneGrey = 236;
@@ -30,9 +31,8 @@ constexpr int kVesselWallGrey = 174;
 constexpr double kMinMembraneHalf = 0.03;
 // Tubes thinner than this are widened likewise; their walls are this thick.
 constexpr double kMinTubeRadius = 0.03, kVesselWall = 0.025;
-// The modiolus core of nerve fibres narrows from this radius at the bottom of
-// the canal to nothing at the apex.
-constexpr double kModiolusRadius = 0.55;
+// The bone's radius is tabulated per slice at this many azimuths.
+constexpr int kBoneAzimuths = 4096;
 
 // Texture: fine grain plus a smooth blotchy stain, both from a fixed seed.
 constexpr uint32_t kSeed = 0x5eed1234u;
@@ -101,6 +101,8 @@ int greyOf(Tissue tissue) {
   case Tissue::Lamina: return kLaminaGrey;
   case Tissue::Ligament: return kLigamentGrey;
   case Tissue::OrganOfCorti: return kCortiGrey;
+  case Tissue::Nerve: return kNerveGrey;
+  case Tissue::Ganglion: return kGanglionGrey;
   }
   return kSoftTissueGrey;
 }
@@ -113,13 +115,15 @@ struct CanalCandidate {
 };
 struct Column {
   double radius2;
-  BoneBumps bumps;
+  int azimuthBin; // of the bone table
+  double azimuthFraction;
   int candidates = 0;
   CanalCandidate candidate[3];
 };
 
 // A canal point can only be this far out in the section's u (the lamina's
-// root reaches furthest, just beyond the wall).
+// root reaches furthest, just beyond the wall); inwards the nerve fibres
+// reach the modiolus.
 constexpr double kCanalReachU = 1.15;
 
 std::vector<Column> makeColumns() {
@@ -131,11 +135,13 @@ std::vector<Column> makeColumns() {
       const double dx = p.x - kAxisX, dy = p.y - kAxisY;
       c.radius2 = dx * dx + dy * dy;
       const double azimuth = std::atan2(dy, dx);
-      c.bumps = boneBumpsAt(azimuth);
+      const double bin = (azimuth < 0 ? azimuth + kTwoPi : azimuth) / kTwoPi * kBoneAzimuths;
+      c.azimuthBin = std::min(static_cast<int>(bin), kBoneAzimuths - 1);
+      c.azimuthFraction = bin - c.azimuthBin;
       const double radius = std::sqrt(c.radius2);
       for (double theta : thetasAtAzimuth(azimuth)) {
         const double u = (radius - canalRadius(theta)) / canalHalfWidth(theta);
-        if (std::fabs(u) > kCanalReachU || c.candidates == 3) continue;
+        if (u > kCanalReachU || c.candidates == 3) continue;
         c.candidate[c.candidates++] = {theta, u, canalCentreZ(theta), 1 / canalHalfHeight(theta)};
       }
     }
@@ -143,33 +149,39 @@ std::vector<Column> makeColumns() {
   return columns;
 }
 
+// The bone's radius at every azimuth of the table, for one slice.
+std::vector<double> boneRadii(double height) {
+  std::vector<double> radii(kBoneAzimuths + 1);
+  for (int i = 0; i <= kBoneAzimuths; ++i) radii[i] = boneRadius(height, kTwoPi * i / kBoneAzimuths);
+  return radii;
+}
+
 // Canal structures and bone, one z slice.
 void fillSlice(std::vector<uint8_t>& voxels, const std::vector<Column>& columns, const Stain& stain, int z) {
   const double height = voxelPosition(0, 0, z).z;
-  const double zn = (height - kBoneBottomZ) / (kBoneTopZ - kBoneBottomZ);
-  const bool boneLevel = zn > 0 && zn < 1;
-  const double profile = boneLevel ? boneProfile(zn) : 0;
-  const double cosHeight = std::cos(kTwoPi * zn), sinHeight = std::sin(kTwoPi * zn);
-  const double modiolusTop = canalCentreZ(kThetaApex), modiolusBottom = canalCentreZ(0) - canalHalfHeight(0);
-  const double modiolus = kModiolusRadius * std::clamp((modiolusTop - height) / (modiolusTop - modiolusBottom), 0.0, 1.0);
+  const std::vector<double> bone = boneRadii(height);
+  const double modiolus = modiolusCoreRadius(height);
   for (int y = 0; y < kNy; ++y) {
     for (int x = 0; x < kNx; ++x) {
       const Column& c = columns[static_cast<size_t>(y) * kNx + x];
       int grey = kSoftTissueGrey;
-      if (boneLevel) {
-        const double bone = profile * (c.bumps.constant + c.bumps.cosHeight * cosHeight + c.bumps.sinHeight * sinHeight);
-        if (c.radius2 < bone * bone) grey = c.radius2 < modiolus * modiolus ? kNerveGrey : kBoneGrey;
-      }
+      const double b = bone[c.azimuthBin] + c.azimuthFraction * (bone[c.azimuthBin + 1] - bone[c.azimuthBin]);
+      if (c.radius2 < b * b) grey = c.radius2 < modiolus * modiolus ? kNerveGrey : kBoneGrey;
+      // A canal structure wins over the nerve fibres of another turn.
+      int modiolar = -1;
       for (int i = 0; i < c.candidates; ++i) {
         const CanalCandidate& k = c.candidate[i];
         const double v = (height - k.centreZ) * k.inverseHalfHeight;
         if (std::fabs(v) > kCanalReachU) continue;
         const Tissue tissue = classifySection({k.u, v}, k.theta, kMinMembraneHalf * k.inverseHalfHeight);
-        if (tissue != Tissue::Outside) {
-          grey = greyOf(tissue);
+        if (tissue == Tissue::Nerve || tissue == Tissue::Ganglion) {
+          if (modiolar < 0) modiolar = greyOf(tissue);
+        } else if (tissue != Tissue::Outside) {
+          modiolar = greyOf(tissue);
           break;
         }
       }
+      if (modiolar >= 0) grey = modiolar;
       voxels[indexOf(x, y, z)] = shade(grey, stain, x, y, z);
     }
   }

@@ -126,6 +126,12 @@ std::vector<std::array<int, 3>> triangulatePolygon(const std::vector<Vec2>& poly
 
 void sweepOutline(MeshBuilder& mesh, const Outline& outline,
                   const std::vector<SectionFrame>& frames, const std::vector<int>& ringGroup) {
+  sweepOutlines(mesh, std::vector<Outline>(frames.size(), outline), frames, ringGroup);
+}
+
+void sweepOutlines(MeshBuilder& mesh, const std::vector<Outline>& outlines,
+                   const std::vector<SectionFrame>& frames, const std::vector<int>& ringGroup) {
+  const Outline& outline = outlines.front();
   const bool loop = outline.pieces.size() == 1;
   size_t perRing = 0;
   for (const auto& piece : outline.pieces) perRing += piece.size();
@@ -137,9 +143,9 @@ void sweepOutline(MeshBuilder& mesh, const Outline& outline,
   const bool alongNormal = dot(cross(frames[mid].axisU, frames[mid].axisV), along) > 0;
 
   const uint32_t first = static_cast<uint32_t>(mesh.vertexCount());
-  for (const SectionFrame& frame : frames)
-    for (const auto& piece : outline.pieces)
-      for (Vec2 p : piece) mesh.addVertex(frame.map(p));
+  for (size_t ring = 0; ring < frames.size(); ++ring)
+    for (const auto& piece : outlines[ring].pieces)
+      for (Vec2 p : piece) mesh.addVertex(frames[ring].map(p));
 
   for (size_t ring = 0; ring + 1 < frames.size(); ++ring) {
     const uint32_t here = first + static_cast<uint32_t>(ring * perRing);
@@ -157,10 +163,14 @@ void sweepOutline(MeshBuilder& mesh, const Outline& outline,
     }
   }
 
-  const std::vector<Vec2> polygon = outlinePolygon(outline);
-  const auto triangles = triangulatePolygon(polygon);
-  addCap(mesh, polygon, triangles, frames.front(), ringGroup.front(), alongNormal);
-  addCap(mesh, polygon, triangles, frames.back(), ringGroup[frames.size() - 2], !alongNormal);
+  for (bool last : {false, true}) {
+    const std::vector<Vec2> polygon = outlinePolygon(last ? outlines.back() : outlines.front());
+    const auto triangles = triangulatePolygon(polygon);
+    if (last)
+      addCap(mesh, polygon, triangles, frames.back(), ringGroup[frames.size() - 2], !alongNormal);
+    else
+      addCap(mesh, polygon, triangles, frames.front(), ringGroup.front(), alongNormal);
+  }
 }
 
 std::vector<PathSample> smoothPath(const std::vector<Vec3>& controls, double maxStep) {

@@ -49,6 +49,11 @@ struct SectionFrame {
 // caps take the groups of their neighbouring ring.
 void sweepOutline(MeshBuilder& mesh, const Outline& outline,
                   const std::vector<SectionFrame>& frames, const std::vector<int>& ringGroup);
+// The same with an outline of its own for each frame (the section changes
+// along the path); every outline has the same pieces with the same numbers
+// of points.
+void sweepOutlines(MeshBuilder& mesh, const std::vector<Outline>& outlines,
+                   const std::vector<SectionFrame>& frames, const std::vector<int>& ringGroup);
 
 // A smooth curve through `controls` (Catmull-Rom), sampled at most `maxStep`
 // apart. `fraction` runs from 0 at the first control point to 1 at the last,

@@ -40,8 +40,8 @@ const std::vector<Colour> kRoundWindowColours{
     {0.85f, 0.18f, 0.25f}, {0.95f, 0.4f, 0.45f}, {0.7f, 0.12f, 0.18f}}; // middle-ear face, scala face, rim
 const std::vector<Colour> kAqueductColours{{0.3f, 0.8f, 0.85f}, {0.18f, 0.62f, 0.72f}};
 const std::vector<Colour> kVeinColours{{0.15f, 0.15f, 0.55f}, {0.22f, 0.2f, 0.68f}};
-const std::vector<Colour> kVenousColours{
-    {0.42f, 0.18f, 0.58f}, {0.55f, 0.3f, 0.7f}, {0.64f, 0.42f, 0.8f}}; // modiolar vein, basal venules, upper venules
+// Modiolar vein, venules of the first and of the second half of the basal turn.
+const std::vector<Colour> kVenousColours{{0.42f, 0.18f, 0.58f}, {0.55f, 0.3f, 0.7f}, {0.64f, 0.42f, 0.8f}};
 const std::vector<Colour> kBoneColours{{0.92f, 0.87f, 0.75f}, {0.95f, 0.91f, 0.8f}, {0.97f, 0.94f, 0.86f}};
 
 // A canal structure swept along its stretch of the spiral, one group per turn.
@@ -51,13 +51,15 @@ OrnMesh canalSurface(CanalPart part, const std::vector<Colour>& colours,
   const ThetaRange range = thetaRangeOf(part);
   const int rings = static_cast<int>(std::ceil((range.last - range.first) * kRingsPerRadian)) + 1;
   std::vector<SectionFrame> frames;
+  std::vector<Outline> outlines;
   std::vector<int> groups;
   for (int i = 0; i < rings; ++i) {
     const double theta = range.first + (range.last - range.first) * i / (rings - 1);
     frames.push_back(canalFrame(theta));
+    outlines.push_back(canalOutline(part, theta, kOutlineDetail));
     if (i + 1 < rings) groups.push_back(groupOf(theta + 0.5 * (range.last - range.first) / (rings - 1)));
   }
-  sweepOutline(mesh, canalOutline(part, kOutlineDetail), frames, groups);
+  sweepOutlines(mesh, outlines, frames, groups);
   return mesh.finish();
 }
 
