@@ -164,6 +164,17 @@ bool addMesh(Scene& scene, const std::string& path, Refusal& refusal) {
   return true;
 }
 
+// A .wrl file: the viewer's own reader first, so that a file the viewer
+// opens is drawn as the viewer draws it; VRML that reader does not take
+// (DEF/USE, transforms, other nodes) through the import orn-convert uses.
+// When neither reads it, the viewer's reader says why.
+bool addVrml(Scene& scene, ReaderConsole& console, const std::string& path, Refusal& refusal) {
+  if (!opens(path, refusal)) return false;
+  if (addSurface(scene, console, path, true, refusal)) return true;
+  Refusal imported;
+  return addMesh(scene, path, imported);
+}
+
 bool loadTeachingSet(Scene& scene, ReaderConsole& console, std::string directory, Refusal& refusal) {
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   for (const teaching_set::Surface& entry : teaching_set::kSurfaces) {
@@ -257,7 +268,7 @@ bool loadInputs(const std::vector<std::string>& inputs, Scene& scene, Refusal& r
     switch (inputKindOf(input)) {
     case InputKind::TeachingDirectory: loaded = loadTeachingSet(scene, console, input, refusal); break;
     case InputKind::Orn: loaded = addSurface(scene, console, input, false, refusal); break;
-    case InputKind::Vrml: loaded = addSurface(scene, console, input, true, refusal); break;
+    case InputKind::Vrml: loaded = addVrml(scene, console, input, refusal); break;
     case InputKind::Mesh: loaded = addMesh(scene, input, refusal); break;
     case InputKind::Network: loaded = loadNetwork(scene, console, input, refusal); break;
     }

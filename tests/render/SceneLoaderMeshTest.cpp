@@ -81,6 +81,29 @@ TEST(SceneLoaderMesh, AMeshLoadsAsOneSurfaceInItsColours) {
   EXPECT_TRUE(scene.notes.empty());
 }
 
+// VRML 2.0 beyond what the viewer's reader takes (DEF/USE, transforms, a
+// Box) is drawn as orn-convert converts it; a file the viewer's reader
+// takes stays the viewer's, and one neither reads keeps that reader's text.
+TEST(SceneLoaderMesh, VrmlTheViewerDoesNotReadGoesThroughTheImport) {
+  render::Scene scene;
+  render::Refusal refusal;
+  ASSERT_TRUE(render::loadInputs({std::string(VIEWER_SOURCE_DIR) + "/tests/convert/fixtures/def_use_materials.wrl"},
+                                 scene, refusal))
+      << refusal.reason;
+  ASSERT_EQ(scene.view.models.size(), 1u);
+  const SurfaceModel& model = *scene.view.models[0];
+  EXPECT_EQ(model.vertexCount, 72); // three boxes split at their edges
+  EXPECT_EQ(model.triangleCount[model.groupCount - 1], 36);
+  EXPECT_EQ(model.groupCount, 3); // red, green, the whole surface
+
+  TempDir dir;
+  const std::string empty = dir.write("empty.wrl", "#VRML V1.0 ascii\n");
+  render::Scene refused;
+  EXPECT_FALSE(render::loadInputs({empty}, refused, refusal));
+  EXPECT_EQ(refusal.reason.rfind("Wrong file format", 0), 0u) << refusal.reason;
+  EXPECT_TRUE(refused.view.models.empty());
+}
+
 TEST(SceneLoaderMesh, AMissingMaterialLibraryIsNotedAndTheMeshLoads) {
   TempDir dir;
   const std::string obj = redCubeObj(dir);
