@@ -1,5 +1,7 @@
 #include "ShellCommands.h"
 
+#include "ErrorPopup.h"
+#include "LoadFault.h"
 #include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
 
@@ -22,6 +24,11 @@ SurfaceViewerUI::~SurfaceViewerUI() {
   delete view;
   if (theUI == this)
     theUI = nullptr;
+}
+
+void SurfaceViewerUI::postSurfaceFault(const LoadFault &fault) {
+  if (fault.hasWindowText())
+    ErrorPopup::postInOwnWindow(fault.windowText, fault.windowLine);
 }
 
 const char *SurfaceViewerUI::chooseFile() {

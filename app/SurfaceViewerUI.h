@@ -7,6 +7,8 @@
 #include <string>
 
 class SurfaceView;
+class ErrorPopup;
+struct LoadFault;
 class Fl_Input;
 class Fl_File_Chooser;
 class Fl_Help_Dialog;
@@ -29,6 +31,8 @@ public:
   float panX = 0;
   float panY = 0;
   SurfaceView* view = nullptr;            // owned
+  // The section loads' "Error!" window: their messages accumulate in it.
+  std::unique_ptr<ErrorPopup> errorPopup;
   std::string teachingModelDirectory;     // empty until the first teaching load
   Fl_Input* fileFilter = nullptr;         // owned; never shown
   Fl_File_Chooser* fileChooser = nullptr; // owned; shared by every file command
@@ -41,6 +45,10 @@ public:
   // Shared file dialog (app/ShellCommands.cpp): shows the chooser under the
   // filter in `fileFilter`, waits, and returns the path or null.
   const char* chooseFile();
+
+  // Shows what a refused surface load left for the error window, in a
+  // window of the surface's own (app/ShellCommands.cpp).
+  static void postSurfaceFault(const LoadFault& fault);
 
   // View (view/ViewControls.cpp).
   void resetView();

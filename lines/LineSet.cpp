@@ -3,7 +3,7 @@
 #include "FileBytes.h"
 #include "LineSetFormat.h"
 
-#include <FL/gl.h>
+#include <GL/gl.h>
 
 #include <cstddef>
 #include <cstdio>

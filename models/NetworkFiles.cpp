@@ -2,6 +2,7 @@
 
 #include "FileBytes.h"
 #include "NetworkFormat.h"
+#include "SceneLoading.h"
 #include "SurfaceModel.h"
 #include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
@@ -99,40 +100,31 @@ void SurfaceViewerUI::loadNetwork() {
 
   // 6. One entry at a time; the first bad one ends the load, and the models
   // loaded before it stay.
-  network::NetworkReader reader(in);
-  int entryNumber = 0;
-  while (!reader.atEnd()) {
-    ++entryNumber;
-    std::string modelPath, error;
-    if (!reader.readPath(modelPath, error)) {
-      std::cout << "Network file " << path << ", entry " << entryNumber << ": " << error
-                << "; load stopped." << std::endl;
-      break;
-    }
-    if (!SurfaceModel::nameFits(modelPath.c_str())) {
-      std::cout << "Network file " << path << ", entry " << entryNumber << ": path longer than "
-                << SurfaceModel::kNameCapacity - 1 << " characters; load stopped." << std::endl;
-      break;
-    }
-    if (view->addVrmlModel(modelPath.c_str()) == -1) break;
-
-    float opacity = 1.0f;
-    if (!reader.readOpacity(opacity, error)) {
-      // The surface came without a usable opacity: it is not kept.
-      view->removeModel(static_cast<int>(view->models.size()) - 1);
-      std::cout << "Network file " << path << ", entry " << entryNumber << ": " << error
-                << "; load stopped." << std::endl;
-      break;
-    }
-    view->models.back()->setOpacity(opacity);
-    addControlRow(opacity);
-
+  scene_loading::SurfaceSteps steps;
+  steps.added = [this](int) {
+    addControlRow(view->models.back()->getOpacity());
     resetView();
     if (glut_window) {
       glut_window->make_current();
       view->drawScene(panX, panY);
     }
     modelScroll->redraw();
+  };
+  const scene_loading::NetworkFault fault = scene_loading::loadNetwork(*view, in, std::cout, steps);
+  using Kind = scene_loading::NetworkFault::Kind;
+  switch (fault.kind) {
+  case Kind::BadPath:
+  case Kind::BadOpacity:
+    std::cout << "Network file " << path << ", entry " << fault.entry << ": " << fault.error << "; load stopped."
+              << std::endl;
+    break;
+  case Kind::PathTooLong:
+    std::cout << "Network file " << path << ", entry " << fault.entry << ": path longer than "
+              << SurfaceModel::kNameCapacity - 1 << " characters; load stopped." << std::endl;
+    break;
+  case Kind::SurfaceRefused: postSurfaceFault(fault.window); break;
+  case Kind::SurfaceNotAdmitted:
+  case Kind::None: break;
   }
 
   // 7.

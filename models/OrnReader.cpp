@@ -29,16 +29,16 @@ void SurfaceModel::takeMesh(OrnMesh&& mesh) {
   reverseIndices = std::move(mesh.reverse);
 }
 
-int SurfaceModel::readOrn() {
+int SurfaceModel::readOrn(std::ostream& console) {
   uint64_t size = 0;
   std::string error;
   FileFault fault = FileFault::None;
   const int fd = openRegularFd(name, size, error, &fault);
   if (fd < 0) {
     if (fault == FileFault::NotRegular) // a directory, FIFO or device: never read
-      std::cout << "Couldn't read file " << name << ": " << error << std::endl;
+      console << "Couldn't read file " << name << ": " << error << std::endl;
     else
-      std::cout << "Couldn't open file " << name << std::endl;
+      console << "Couldn't open file " << name << std::endl;
     return -1;
   }
 
@@ -47,15 +47,15 @@ int SurfaceModel::readOrn() {
   ::close(fd);
   if (!ok) {
     // The model is left as constructed: empty, and the caller discards it.
-    std::cout << "Couldn't read file " << name << ": " << error << std::endl;
+    console << "Couldn't read file " << name << ": " << error << std::endl;
     return -1;
   }
 
   takeMesh(std::move(mesh));
 
-  std::cout << "nVertices " << vertexCount << std::endl;
-  std::cout << "nMaterials " << groupCount << std::endl;
-  std::cout << boundsMin[0] << " " << boundsMin[1] << " " << boundsMin[2] << std::endl;
-  std::cout << "Read .orn done." << std::endl;
+  console << "nVertices " << vertexCount << std::endl;
+  console << "nMaterials " << groupCount << std::endl;
+  console << boundsMin[0] << " " << boundsMin[1] << " " << boundsMin[2] << std::endl;
+  console << "Read .orn done." << std::endl;
   return 0;
 }

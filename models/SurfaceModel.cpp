@@ -1,13 +1,11 @@
 #include "SurfaceModel.h"
 
-#include "ErrorPopup.h"
-
-#include <FL/gl.h>
+#include <GL/gl.h>
 
 #include <cmath>
 #include <cstring>
 
-SurfaceModel::SurfaceModel(const char* path) : errorPopup(std::make_unique<ErrorPopup>()) {
+SurfaceModel::SurfaceModel(const char* path) {
   std::strncpy(name, path, kNameCapacity - 1);
   for (int a = 0; a < 3; ++a) {
     boundsMin[a] = 1.0e38f;
@@ -15,8 +13,7 @@ SurfaceModel::SurfaceModel(const char* path) : errorPopup(std::make_unique<Error
   }
 }
 
-// A popup that shows a refused model's error stays until its OK is pressed.
-SurfaceModel::~SurfaceModel() { ErrorPopup::releaseWhenHidden(std::move(errorPopup)); }
+SurfaceModel::~SurfaceModel() = default;
 
 bool SurfaceModel::nameFits(const char* path) { return std::strlen(path) < kNameCapacity; }
 

@@ -3,12 +3,13 @@
 // separate arrays (ORN reader) or interleaved vertex records (VRML reader).
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <vector>
 
+#include "LoadFault.h"
 #include "VertexRecord.h" // interleaved layout: position, outward and inward normal
 
-class ErrorPopup;
 struct OrnMesh;
 
 class SurfaceModel {
@@ -26,12 +27,13 @@ public:
   static bool nameFits(const char* path);
 
   // Readers: fill the model from the file named by `name`. They print their
-  // console lines; readVrml also posts to `errorPopup`.
+  // console lines to `console`; readVrml also says in `fault` (when given)
+  // what the error window shows for a refused file.
   // readOrn fills the separate-array layout; a file it refuses (cannot be
   // opened, not a regular file, short, bad counts or indices) leaves the
   // model as constructed, prints one line naming the fault, returns -1.
-  int readOrn();  // 0 on success, -1 on failure
-  int readVrml(); // 1 on success, -1 on failure
+  int readOrn(std::ostream& console = std::cout);                              // 0 on success, -1 on failure
+  int readVrml(std::ostream& console = std::cout, LoadFault* fault = nullptr); // 1 on success, -1 on failure
 
   // Takes over a whole surface in the separate-array layout (what the ORN
   // reader parses, or a converted mesh): counts, group colours, box and
@@ -93,5 +95,4 @@ public:
   float boundsMax[3];
   uint8_t shown = 1;
   float opacity = 1.0f;
-  std::unique_ptr<ErrorPopup> errorPopup;
 };

@@ -1,6 +1,7 @@
 #include "ModelCommands.h"
 
 #include "FileBytes.h"
+#include "SceneLoading.h"
 #include "TeachingSetLayout.h"
 
 #include "SurfaceModel.h"
@@ -114,19 +115,19 @@ void SurfaceViewerUI::loadTeachingModel() {
   }
 
   // 7. The twelve surfaces; a frame after each shows the load's progress.
-  for (const teaching_set::Surface& entry : teaching_set::kSurfaces) {
-    std::string path = teachingModelDirectory + "/" + entry.fileName;
-    if (view->addOrnModel(path.c_str()) == -1) {
-      redrawScene();
-      return;
-    }
+  scene_loading::SurfaceSteps steps;
+  steps.added = [this](int index) {
     resetView();
     if (glut_window) {
       glut_window->make_current();
       view->drawScene(panX, panY);
     }
-    view->models.back()->setOpacity(entry.opacity);
+    const teaching_set::Surface& entry = teaching_set::kSurfaces[index];
     if (Fl_Value_Slider* slider = teachingSlider(this, entry.number)) slider->value(entry.slider);
+  };
+  if (!scene_loading::loadTeachingSet(*view, teachingModelDirectory, std::cout, steps).empty()) {
+    redrawScene();
+    return;
   }
 
   // 8.
@@ -159,8 +160,11 @@ static void openSingleFile(SurfaceViewerUI* ui, const char* filter, bool vrml) {
   // The file is read before anything is dropped: a refused file leaves the
   // scene, the panels and the menus as they were.
   SurfaceView* view = ui->view;
-  std::unique_ptr<SurfaceModel> model = vrml ? view->readVrmlModel(path.c_str()) : view->readOrnModel(path.c_str());
+  LoadFault fault;
+  std::unique_ptr<SurfaceModel> model = scene_loading::readSurface(
+      *view, path, vrml ? scene_loading::SurfaceKind::Vrml : scene_loading::SurfaceKind::Orn, std::cout, fault);
   if (!model) {
+    SurfaceViewerUI::postSurfaceFault(fault);
     ui->redrawScene();
     return;
   }

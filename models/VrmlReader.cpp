@@ -1,11 +1,10 @@
 // SurfaceModel::readVrml: the VRML surface reader. The parsing, the normals
 // and the reverse orders are VrmlFormat's (no toolkit, no GL); this layer
-// opens the file, prints the console lines, posts the error window and takes
+// opens the file, prints the console lines, says what the error window shows and takes
 // the arrays over into the interleaved layout.
 #include "SurfaceModel.h"
 
 #include "ByteSource.h"
-#include "ErrorPopup.h"
 #include "FileBytes.h"
 #include "VrmlFormat.h"
 
@@ -42,7 +41,7 @@ void fillModel(SurfaceModel& model, VrmlMesh& mesh) {
 
 } // namespace
 
-int SurfaceModel::readVrml() {
+int SurfaceModel::readVrml(std::ostream& console, LoadFault* fault) {
   // Step 1. Only regular files are read: a directory, FIFO or device is
   // refused at once (FileBytes), never waited on. The file is read through
   // small buffers, never held whole.
@@ -65,18 +64,17 @@ int SurfaceModel::readVrml() {
     if (mesh.unreadable) opened = false;
   }
   if (!opened) {
-    std::string text = std::string("Unable to open file ") + name + "!";
-    errorPopup->post(text.c_str(), kOpenErrorLine);
-    std::cout << "Unable to open file\n" << name << "!" << std::endl;
+    if (fault) *fault = {std::string("Unable to open file ") + name + "!", kOpenErrorLine};
+    console << "Unable to open file\n" << name << "!" << std::endl;
     return -1;
   }
 
   // Steps 2 to 11 and 15 print in the order the parser met them; on success
   // the last two are the "min: " and "max: " lines.
-  for (const std::string& line : mesh.consoleLines) std::cout << line << '\n';
-  std::cout.flush();
+  for (const std::string& line : mesh.consoleLines) console << line << '\n';
+  console.flush();
   if (mesh.result != 1) {
-    if (!mesh.windowLine.empty()) errorPopup->post(mesh.windowLine.c_str(), kFormatErrorLine);
+    if (fault && !mesh.windowLine.empty()) *fault = {mesh.windowLine, kFormatErrorLine};
     return -1;
   }
   fillModel(*this, mesh);

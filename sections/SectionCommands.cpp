@@ -3,6 +3,8 @@
 // axes their labels name: row 1 ("X Plane") drives z, row 2 x, row 3 y.
 #include "SectionCommands.h"
 
+#include "ErrorPopup.h"
+#include "SceneLoading.h"
 #include "SectionTextures.h"
 #include "SectionVolume.h"
 #include "SurfaceView.h"
@@ -87,13 +89,13 @@ private:
   Fl_Window* window_ = nullptr;
 };
 
-// Reads the teaching model's section file with the fixed volume parameters
-// and sets up the texture tables and counters. False when nothing was loaded.
-bool readTeachingVolume(SurfaceViewerUI& ui) {
+// Loads the teaching model's section volume and sets up the counters. False
+// when nothing was loaded.
+bool loadTeachingVolume(SurfaceViewerUI& ui) {
   SurfaceView& view = *ui.view;
   ProgressWindow progress(view.screenHeight);
 
-  const std::string path = ui.teachingModelDirectory + "/" + teaching_set::kSectionFileName;
+  const std::string path = scene_loading::teachingVolumePath(ui.teachingModelDirectory);
   if (path.size() > kMaxPath) {
     std::cout << "Section file path is longer than " << kMaxPath << " characters; not loaded: " << path
               << std::endl;
@@ -101,7 +103,11 @@ bool readTeachingVolume(SurfaceViewerUI& ui) {
   }
   std::cout << path << std::endl;
 
-  if (readTeachingSections(view, path) == -1) return false;
+  LoadFault fault;
+  if (scene_loading::loadTeachingVolume(view, ui.teachingModelDirectory, std::cout, fault) == -1) {
+    if (fault.hasWindowText()) ui.errorPopup->post(fault.windowText.c_str(), fault.windowLine);
+    return false;
+  }
 
   view.sectionIndex[0] = placeCounter(ui.ySectionCounter, view.dims[0], true);
   view.sectionIndex[1] = placeCounter(ui.zSectionCounter, view.dims[1], true);
@@ -149,7 +155,7 @@ void clipChanged(void* ui, Fl_Widget* slider, int axis) {
 void SurfaceViewerUI::loadSections() {
   // Only a fully held volume skips the read: indices alone can be set by the
   // counters while nothing is loaded.
-  if (!view->volumeLoaded() && !readTeachingVolume(*this)) return;
+  if (!view->volumeLoaded() && !loadTeachingVolume(*this)) return;
   updateSectionTextures();
 }
 

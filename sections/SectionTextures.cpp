@@ -12,7 +12,7 @@
 #include <iostream>
 #include <vector>
 
-int readTeachingSections(SurfaceView& view, const std::string& path) {
+int readTeachingSections(SurfaceView& view, const std::string& path, std::ostream& console, LoadFault* fault) {
   view.dataType = 0;
   for (int a = 0; a < 3; ++a) {
     view.origin[a] = teaching_set::kSectionOrigin[a];
@@ -20,7 +20,7 @@ int readTeachingSections(SurfaceView& view, const std::string& path) {
     view.dims[a] = teaching_set::kSectionDims[a];
   }
 
-  if (view.readSections(path.c_str()) == -1) return -1;
+  if (view.readSections(path.c_str(), console, fault) == -1) return -1;
 
   for (int a : {2, 0, 1}) {
     std::vector<unsigned>().swap(view.sectionTextures[a]);

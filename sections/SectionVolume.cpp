@@ -1,7 +1,6 @@
 // The raw section volume: a headerless file of voxels, x fastest, then y, then z.
 #include "SectionVolume.h"
 
-#include "ErrorPopup.h"
 #include "FileBytes.h"
 #include "SurfaceView.h"
 
@@ -50,27 +49,28 @@ uint64_t readUpTo(int fd, uint8_t* destination, uint64_t bytes) {
   return total;
 }
 
-void reportUnreadable(SurfaceView& view, const char* path) {
-  view.errorPopup->post("Unable to load section data!", INT_MAX);
-  std::printf("Error while loading data from file %s.\n", path);
+void reportUnreadable(std::ostream& console, LoadFault* fault, const char* path) {
+  if (fault) *fault = {"Unable to load section data!", INT_MAX};
+  console << "Error while loading data from file " << path << ".\n";
+  console.flush();
 }
 
 } // namespace
 
-int SurfaceView::readSections(const char* path) {
-  std::cout << "\nTrying to load data sections\n";
-  std::cout << dims[0] << ' ' << dims[1] << ' ' << dims[2] << '\n';
-  std::cout.flush();
+int SurfaceView::readSections(const char* path, std::ostream& console, LoadFault* fault) {
+  console << "\nTrying to load data sections\n";
+  console << dims[0] << ' ' << dims[1] << ' ' << dims[2] << '\n';
+  console.flush();
 
   std::vector<uint8_t>().swap(sectionData);
 
   if (sectionBytesPerVoxel(dataType) == 0) {
-    std::cout << "Wrong Section mode!" << std::endl;
+    console << "Wrong Section mode!" << std::endl;
     return -1;
   }
   const uint64_t size = sectionVolumeBytes(dims, dataType);
   if (size == 0) {
-    std::cout << "Bad section dimensions: " << dims[0] << ' ' << dims[1] << ' ' << dims[2] << std::endl;
+    console << "Bad section dimensions: " << dims[0] << ' ' << dims[1] << ' ' << dims[2] << std::endl;
     return -1;
   }
 
@@ -80,7 +80,7 @@ int SurfaceView::readSections(const char* path) {
   // Only regular files: a directory, FIFO or device is refused before any read.
   const int fd = openRegularFd(path, fileSize, error);
   if (fd < 0) {
-    reportUnreadable(*this, path);
+    reportUnreadable(console, fault, path);
     return -1;
   }
 
@@ -94,8 +94,8 @@ int SurfaceView::readSections(const char* path) {
     } catch (const std::bad_alloc&) {
       ::close(fd);
       std::vector<uint8_t>().swap(sectionData);
-      std::cout << "Not enough memory for " << size << " bytes of section data!" << std::endl;
-      reportUnreadable(*this, path);
+      console << "Not enough memory for " << size << " bytes of section data!" << std::endl;
+      reportUnreadable(console, fault, path);
       return -1;
     }
   } else {
@@ -106,13 +106,13 @@ int SurfaceView::readSections(const char* path) {
   if (got < size) {
     // No partial volume is kept: it would never be drawn and only hold memory.
     std::vector<uint8_t>().swap(sectionData);
-    std::printf("numread: %lld\n", static_cast<long long>(got));
-    std::fflush(stdout);
+    console << "numread: " << static_cast<long long>(got) << "\n";
+    console.flush();
     return -1;
   }
 
-  std::cout << "section read successful!" << std::endl;
-  std::cout << "Size of section: " << size << std::endl;
+  console << "section read successful!" << std::endl;
+  console << "Size of section: " << size << std::endl;
   return 0;
 }
 

@@ -2,8 +2,6 @@
 
 #include "SurfaceView.h"
 
-#include <FL/Enumerations.H>
-#include <FL/glut.H>
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +13,9 @@ constexpr int kLeftButton = 0;
 constexpr int kRightButton = 2;
 constexpr int kPressed = 0;
 
-void redrawGlWindow() {
-  if (glut_window)
-    glut_window->redraw();
+void redrawGlWindow(SurfaceView &view) {
+  if (view.requestRedraw)
+    view.requestRedraw();
 }
 
 // rotation = increment composed with rotation.
@@ -28,7 +26,7 @@ void turnBy(SurfaceView &view, const Quaternion &increment) {
 
 void handleMouse(SurfaceView &, int button, int state, int x, int y, int modifiers) {
   if (button == kLeftButton && state == kPressed) {
-    zoomMode = (modifiers & (FL_SHIFT | FL_CTRL | FL_ALT)) == FL_SHIFT ? 1 : 0;
+    zoomMode = (modifiers & (kShiftKey | kCtrlKey | kAltKey)) == kShiftKey ? 1 : 0;
     rotateMode = 1 - zoomMode;
   } else if (button == kRightButton && state == kPressed) {
     rotateMode = 0;
@@ -56,7 +54,7 @@ void handleMotion(SurfaceView &view, int x, int y) {
                                   (2.0f * dragX - w) / w, (h - 2.0f * dragY) / h);
     turnBy(view, view.dragDelta);
   }
-  redrawGlWindow();
+  redrawGlWindow(view);
 }
 
 bool handleKey(SurfaceView &view, unsigned char key) {

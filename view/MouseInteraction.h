@@ -8,6 +8,12 @@ class SurfaceView;
 // Drag state, one set for the program.
 extern int dragX, dragY, lastDragX, lastDragY, rotateMode, zoomMode;
 
+// The modifier bits of the toolkit's event state that a press looks at; the
+// application checks that they are the toolkit's (app/GlutCallbacks.cpp).
+constexpr int kShiftKey = 0x00010000;
+constexpr int kCtrlKey = 0x00040000;
+constexpr int kAltKey = 0x00080000;
+
 // GLUT numbering: button 0 left, 1 middle, 2 right; state 0 pressed, 1 released.
 // `modifiers` is the toolkit's event state (FL_SHIFT, FL_CTRL, FL_ALT bits;
 // other bits such as the mouse buttons and lock keys are ignored). A left

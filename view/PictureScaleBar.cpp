@@ -3,7 +3,7 @@
 #include "PictureScaleBar.h"
 #include "SurfaceView.h"
 
-#include <FL/gl.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "MouseInteraction.h"
 #include "SurfaceModel.h"
 
-#include <FL/glut.H>
+#include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <algorithm>
@@ -24,11 +24,6 @@ constexpr double kFarPlane = 1000000.0;
 // far one, which keeps the depth buffer's resolution.
 constexpr double kPlaneMargin = 0.01;
 constexpr double kNearestShareOfFar = 1e-4;
-
-void redrawGlWindow() {
-  if (glut_window)
-    glut_window->redraw();
-}
 
 // One section plane: texture coordinates (0,0), (1,0), (1,1), (0,1) at the
 // four corners in that order.
@@ -76,7 +71,8 @@ void SurfaceView::reshape(int w, int h) {
   const int drawnHeight = h == 0 ? 1 : h;
   glViewport(-tileX, -tileY, w, drawnHeight);
   loadProjection(kNearPlane, kFarPlane);
-  redrawGlWindow();
+  if (requestRedraw)
+    requestRedraw();
 }
 
 void SurfaceView::loadProjection(double nearDepth, double farDepth) {
@@ -323,10 +319,8 @@ void SurfaceView::drawScene(float panX, float panY) {
 
   // Inside the toolkit's redraw the swap is the toolkit's; outside it (a
   // long load drawing its progress) this presents the frame.
-  if (glut_window) {
-    glutSwapBuffers();
-    redrawGlWindow();
-  }
+  if (presentFrame)
+    presentFrame();
 }
 
 void SurfaceView::drawScaleBar() {

@@ -1,6 +1,5 @@
 #include "SurfaceView.h"
 
-#include "ErrorPopup.h"
 #include "LineSet.h"
 #include "SurfaceModel.h"
 
@@ -12,14 +11,14 @@
 namespace {
 // A path that does not fit a model's name is refused whole: a truncated path
 // could name a different file.
-bool refuseLongPath(const char *path) {
+bool refuseLongPath(const char *path, std::ostream &console) {
   if (!path) {
-    std::cout << "No path given." << std::endl;
+    console << "No path given." << std::endl;
     return true;
   }
   if (SurfaceModel::nameFits(path))
     return false;
-  std::cout << "Path too long (at most " << SurfaceModel::kNameCapacity - 1
+  console << "Path too long (at most " << SurfaceModel::kNameCapacity - 1
             << " characters): " << std::string(path, 60) << "..." << std::endl;
   return true;
 }
@@ -33,41 +32,41 @@ float zExtentOf(const float *boxMin, const float *boxMax) {
 }
 } // namespace
 
-SurfaceView::SurfaceView()
-    : errorPopup(std::make_unique<ErrorPopup>()), lineSet(std::make_unique<LineSet>()) {}
+SurfaceView::SurfaceView() : lineSet(std::make_unique<LineSet>()) {}
 
 SurfaceView::~SurfaceView() = default;
 
-int SurfaceView::addOrnModel(const char *path) {
-  auto model = readOrnModel(path);
+int SurfaceView::addOrnModel(const char *path, std::ostream &console) {
+  auto model = readOrnModel(path, console);
   if (!model)
     return -1;
   models.push_back(std::move(model));
   return 0;
 }
 
-int SurfaceView::addVrmlModel(const char *path) {
-  auto model = readVrmlModel(path);
+int SurfaceView::addVrmlModel(const char *path, std::ostream &console, LoadFault *fault) {
+  auto model = readVrmlModel(path, console, fault);
   if (!model)
     return -1;
   models.push_back(std::move(model));
   return 1;
 }
 
-std::unique_ptr<SurfaceModel> SurfaceView::readOrnModel(const char *path) {
-  if (refuseLongPath(path))
+std::unique_ptr<SurfaceModel> SurfaceView::readOrnModel(const char *path, std::ostream &console) {
+  if (refuseLongPath(path, console))
     return nullptr;
   auto model = std::make_unique<SurfaceModel>(path);
-  if (model->readOrn() < 0)
+  if (model->readOrn(console) < 0)
     return nullptr;
   return model;
 }
 
-std::unique_ptr<SurfaceModel> SurfaceView::readVrmlModel(const char *path) {
-  if (refuseLongPath(path))
+std::unique_ptr<SurfaceModel> SurfaceView::readVrmlModel(const char *path, std::ostream &console,
+                                                        LoadFault *fault) {
+  if (refuseLongPath(path, console))
     return nullptr;
   auto model = std::make_unique<SurfaceModel>(path);
-  if (model->readVrml() == -1)
+  if (model->readVrml(console, fault) == -1)
     return nullptr;
   return model;
 }

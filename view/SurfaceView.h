@@ -1,15 +1,17 @@
 #pragma once
 // Everything the GL window shows: the surfaces, the section volume, the line
 // set, the trackball orientation, the camera and the background. Not a widget.
+#include "LoadFault.h"
 #include "Trackball.h"
 
 #include <cstdint>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
 class SurfaceModel;
 class LineSet;
-class ErrorPopup;
 
 // The plain backgrounds the Edit menu offers besides the colour chooser.
 constexpr float kBlackBackground[3] = {0.0f, 0.0f, 0.0f};
@@ -29,14 +31,16 @@ public:
   // failure); a refused model is released and the list is unchanged. A null
   // path or one longer than 499 characters is refused with a console line
   // (result -1) before any model is made: it is never truncated.
+  // Console lines go to `console`; a refusal's error-window line to `fault`.
   // Neither fits the view nor redraws.
-  int addOrnModel(const char *path);
-  int addVrmlModel(const char *path);
+  int addOrnModel(const char *path, std::ostream &console = std::cout);
+  int addVrmlModel(const char *path, std::ostream &console = std::cout, LoadFault *fault = nullptr);
   // The same reads without touching the list, so that a command decides what
   // to drop only once the new file has loaded: the model, or null when it
   // was refused (the reader has reported why; the same path checks apply).
-  std::unique_ptr<SurfaceModel> readOrnModel(const char *path);
-  std::unique_ptr<SurfaceModel> readVrmlModel(const char *path);
+  std::unique_ptr<SurfaceModel> readOrnModel(const char *path, std::ostream &console = std::cout);
+  std::unique_ptr<SurfaceModel> readVrmlModel(const char *path, std::ostream &console = std::cout,
+                                              LoadFault *fault = nullptr);
   // Removes and releases the model at `index`, keeping the order of the
   // others; an index outside the list does nothing.
   void removeModel(int index);
@@ -73,7 +77,8 @@ public:
   double drawnRadius() const;
 
   // Raw section volume (sections/): reads `path` by `dims` and `dataType`.
-  int readSections(const char *path);
+  // Console lines go to `console`; an unreadable file's error-window line to `fault`.
+  int readSections(const char *path, std::ostream &console = std::cout, LoadFault *fault = nullptr);
   bool volumeLoaded() const;
 
   // Zoom extent for drags and the Zoom roller: the z extent of the last model
@@ -132,8 +137,13 @@ public:
   int16_t screenWidth = 0, screenHeight = 0;
   int zoomPrevious = 0, zoomValue = 0;
   bool showScaleLabel = false;
-  std::unique_ptr<ErrorPopup> errorPopup;
   std::unique_ptr<LineSet> lineSet;
+  // The window the view is drawn in, as far as the scene needs one: ask it
+  // for another frame, and show a frame drawn outside its own redraw (a long
+  // load drawing its progress). Set by the application; left empty, frames
+  // are only drawn (pictures, tests without a window).
+  std::function<void()> requestRedraw;
+  std::function<void()> presentFrame;
 
 private:
   // Z, X, Y section planes in the current frame; leaves GL_TEXTURE_2D on.
