@@ -50,11 +50,11 @@ public:
   // window of the surface's own (app/ShellCommands.cpp).
   static void postSurfaceFault(const LoadFault& fault);
 
-  // View (view/ViewControls.cpp).
+  // View (app/commands/ViewControls.cpp).
   void resetView();
   void redrawScene();
 
-  // Model list and panels (models/ModelPanel.cpp).
+  // Model list and panels (app/commands/ModelPanel.cpp).
   void addControlRow(float opacity);
   // Takes every row out of the model panel (deleted once back in the event
   // loop, so safe from a row's own callback) and restarts row placement.
@@ -63,19 +63,19 @@ public:
   void hideAll();
   void removeAll();
 
-  // Teaching set, single files, network files (models/TeachingSet.cpp, models/NetworkFiles.cpp).
+  // Teaching set, single files, network files (app/commands/TeachingSet.cpp, app/commands/NetworkFiles.cpp).
   void loadTeachingModel();
   void openVrmlFile();
   void openOrnFile();
   void saveNetwork();
   void loadNetwork();
 
-  // Sections (sections/).
+  // Sections (app/commands/SectionCommands.cpp).
   void loadSections();
   void updateSectionTextures();
   void loadRawImageData();
 
-  // Line set (lines/).
+  // Line set (app/commands/LineSetCommands.cpp).
   void loadLineSet();
   void removeLineSet();
   void toggleLineSet(Fl_Widget* button);

@@ -1,7 +1,7 @@
 #pragma once
 // Mouse drags, keys and the view window's controls, applied to a view. The
 // GLUT callbacks (app/GlutCallbacks.cpp) and the control callbacks
-// (view/ViewControls.cpp) forward here; none of these touch a widget.
+// (app/commands/ViewControls.cpp) forward here; none of these touch a widget.
 
 class SurfaceView;
 

@@ -76,7 +76,7 @@ public:
   // when nothing is drawn. Not finite for boxes too large for a double.
   double drawnRadius() const;
 
-  // Raw section volume (sections/): reads `path` by `dims` and `dataType`.
+  // Raw section volume (SectionVolume.cpp): reads `path` by `dims` and `dataType`.
   // Console lines go to `console`; an unreadable file's error-window line to `fault`.
   int readSections(const char *path, std::ostream &console = std::cout, LoadFault *fault = nullptr);
   bool volumeLoaded() const;

@@ -1,4 +1,4 @@
-#include "SectionVolume.h"
+#include "TeachingSections.h"
 
 #include "CochleaGeometry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Inside the VRML subset reader (VrmlFormat.cpp, VrmlLoad.cpp): the byte
-// cursor and the parser's steps. Not for use outside models/format.
+// cursor and the parser's steps. Not for use outside format/.
 #include "ByteSource.h"
 #include "VertexRecord.h"
 #include "VrmlFormat.h"
