@@ -4,7 +4,7 @@
 #include "ModelCommands.h"
 #include "ErrorPopup.h"
 #include "SectionCommands.h"
-#include "ShellCommands.h"
+#include "ApplicationCommands.h"
 #include "SurfaceView.h"
 #include "ViewControls.h"
 #include "ViewWindowSize.h"

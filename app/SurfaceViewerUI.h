@@ -42,12 +42,12 @@ public:
   RowPlacement rowPlacement;
   Fl_File_Chooser* directoryChooser = nullptr; // owned; made when the teaching model is missing
 
-  // Shared file dialog (app/ShellCommands.cpp): shows the chooser under the
+  // Shared file dialog (app/ApplicationCommands.cpp): shows the chooser under the
   // filter in `fileFilter`, waits, and returns the path or null.
   const char* chooseFile();
 
   // Shows what a refused surface load left for the error window, in a
-  // window of the surface's own (app/ShellCommands.cpp).
+  // window of the surface's own (app/ApplicationCommands.cpp).
   static void postSurfaceFault(const LoadFault& fault);
 
   // View (app/commands/ViewControls.cpp).

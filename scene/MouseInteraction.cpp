@@ -98,22 +98,32 @@ void turnBetweenRollerValues(SurfaceView &view) {
 }
 } // namespace
 
-void turnByRotXRoller(SurfaceView &view, double value) {
-  view.rotXPrevious = view.rotXValue;
-  view.rotXValue = static_cast<float>(-value);
-  if (view.rotXValue != 0.0f)
-    view.motionAngleX = view.rotXValue;
-  view.rotYPrevious = view.rotYValue = 0.0f;
+namespace {
+// One rotation roller: its value and the one before it move to `value`
+// (which also starts the automatic rotation there), and the other roller
+// forgets its own.
+struct RollerState {
+  float &value, &previous, &motionAngle, &otherValue, &otherPrevious;
+};
+void turnByRoller(SurfaceView &view, RollerState roller, float value) {
+  roller.previous = roller.value;
+  roller.value = value;
+  if (roller.value != 0.0f)
+    roller.motionAngle = roller.value;
+  roller.otherPrevious = roller.otherValue = 0.0f;
   turnBetweenRollerValues(view);
+}
+} // namespace
+
+void turnByRotXRoller(SurfaceView &view, double value) {
+  // The RotX roller turns the other way round from its value.
+  turnByRoller(view, {view.rotXValue, view.rotXPrevious, view.motionAngleX, view.rotYValue, view.rotYPrevious},
+               static_cast<float>(-value));
 }
 
 void turnByRotYRoller(SurfaceView &view, double value) {
-  view.rotYPrevious = view.rotYValue;
-  view.rotYValue = static_cast<float>(value);
-  if (view.rotYValue != 0.0f)
-    view.motionAngleY = view.rotYValue;
-  view.rotXPrevious = view.rotXValue = 0.0f;
-  turnBetweenRollerValues(view);
+  turnByRoller(view, {view.rotYValue, view.rotYPrevious, view.motionAngleY, view.rotXValue, view.rotXPrevious},
+               static_cast<float>(value));
 }
 
 void zoomByRoller(SurfaceView &view, double value) {

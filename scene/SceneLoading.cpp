@@ -1,12 +1,12 @@
 #include "SceneLoading.h"
 
 #include "NetworkFormat.h"
-#include "SectionTextures.h"
 #include "SurfaceModel.h"
 #include "SurfaceView.h"
 
 #include <istream>
 #include <ostream>
+#include <vector>
 
 namespace scene_loading {
 
@@ -74,7 +74,20 @@ std::string teachingVolumePath(const std::string& directory) {
 }
 
 int loadTeachingVolume(SurfaceView& view, const std::string& directory, std::ostream& console, LoadFault& fault) {
-  return readTeachingSections(view, teachingVolumePath(directory), console, &fault);
+  view.dataType = 0;
+  for (int a = 0; a < 3; ++a) {
+    view.origin[a] = teaching_set::kSectionOrigin[a];
+    view.spacing[a] = teaching_set::kSectionSpacing[a];
+    view.dims[a] = teaching_set::kSectionDims[a];
+  }
+
+  if (view.readSections(teachingVolumePath(directory).c_str(), console, &fault) == -1) return -1;
+
+  for (int a : {2, 0, 1}) {
+    std::vector<unsigned>().swap(view.sectionTextures[a]);
+    view.sectionTextures[a].assign(static_cast<size_t>(view.dims[a]), 0u);
+  }
+  return 0;
 }
 
 } // namespace scene_loading

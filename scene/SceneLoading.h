@@ -60,9 +60,11 @@ struct NetworkFault {
 NetworkFault loadNetwork(SurfaceView& view, std::istream& in, std::ostream& console,
                          const SurfaceSteps& steps = {});
 
-// The teaching set's section volume (RW-sections.raw in `directory`, the
-// fixed grid) with empty texture tables. 0, or -1 when refused (its console
-// lines on `console`, its window line in `fault`).
+// The teaching set's section volume: RW-sections.raw in `directory` read
+// through SurfaceView::readSections with the fixed grid (TeachingSetLayout.h),
+// then the empty texture tables (one name per section, 0 = not built yet).
+// 0, or -1 when refused: no volume is held then, its console lines are on
+// `console` and its window line in `fault`.
 std::string teachingVolumePath(const std::string& directory);
 int loadTeachingVolume(SurfaceView& view, const std::string& directory, std::ostream& console, LoadFault& fault);
 

@@ -2,7 +2,6 @@
 
 #include "SectionVolume.h"
 #include "SurfaceView.h"
-#include "TeachingSetLayout.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -11,23 +10,6 @@
 #include <cstring>
 #include <iostream>
 #include <vector>
-
-int readTeachingSections(SurfaceView& view, const std::string& path, std::ostream& console, LoadFault* fault) {
-  view.dataType = 0;
-  for (int a = 0; a < 3; ++a) {
-    view.origin[a] = teaching_set::kSectionOrigin[a];
-    view.spacing[a] = teaching_set::kSectionSpacing[a];
-    view.dims[a] = teaching_set::kSectionDims[a];
-  }
-
-  if (view.readSections(path.c_str(), console, fault) == -1) return -1;
-
-  for (int a : {2, 0, 1}) {
-    std::vector<unsigned>().swap(view.sectionTextures[a]);
-    view.sectionTextures[a].assign(static_cast<size_t>(view.dims[a]), 0u);
-  }
-  return 0;
-}
 
 bool makeSectionTexture(SurfaceView& view, int axis, int k) {
   GLuint name = 0;

@@ -231,22 +231,39 @@ void SurfaceViewerUI::removeAll() {
   redrawScene();
 }
 
-void onShowToggled(Fl_Widget* widget, void* data) {
+namespace {
+
+// The Show and Transparency callbacks of both panels; the panels differ in
+// how a widget finds its model.
+using ModelIndexOf = int (*)(SurfaceViewerUI*, Fl_Widget*);
+
+void showToggled(Fl_Widget* widget, void* data, ModelIndexOf indexOf) {
   SurfaceViewerUI* ui = appOf(data);
-  int index = rowModelIndex(ui, widget);
+  int index = indexOf(ui, widget);
   if (index < 0) return;
   ui->view->models[index]->setShown(static_cast<Fl_Button*>(widget)->value() != 0);
   ui->redrawScene();
 }
 
-void onTransparencyChanged(Fl_Widget* widget, void* data) {
+void transparencyChanged(Fl_Widget* widget, void* data, ModelIndexOf indexOf, bool releaseScratchList) {
   SurfaceViewerUI* ui = appOf(data);
-  int index = rowModelIndex(ui, widget);
+  int index = indexOf(ui, widget);
   if (index < 0) return;
-  std::vector<SurfaceModel*>().swap(ui->view->transparentModels);
+  // The model panel also gives back the storage of the blended-models
+  // scratch list; the teaching panel never did. The list is empty between
+  // frames, so no frame differs: only the memory the list keeps.
+  if (releaseScratchList) std::vector<SurfaceModel*>().swap(ui->view->transparentModels);
   double transparency = static_cast<Fl_Valuator*>(widget)->value();
   ui->view->models[index]->setOpacity(static_cast<float>(1.0 - transparency));
   ui->redrawScene();
+}
+
+} // namespace
+
+void onShowToggled(Fl_Widget* widget, void* data) { showToggled(widget, data, rowModelIndex); }
+
+void onTransparencyChanged(Fl_Widget* widget, void* data) {
+  transparencyChanged(widget, data, rowModelIndex, true);
 }
 
 void onRemoveModel(Fl_Widget* widget, void* data) {
@@ -275,21 +292,10 @@ void onShowAll(Fl_Widget*, void* ui) { appOf(ui)->showAll(); }
 void onHideAll(Fl_Widget*, void* ui) { appOf(ui)->hideAll(); }
 void onRemoveAll(Fl_Widget*, void* ui) { appOf(ui)->removeAll(); }
 
-void onTeachingShowToggled(Fl_Widget* widget, void* data) {
-  SurfaceViewerUI* ui = appOf(data);
-  int index = teachingModelIndex(ui, widget);
-  if (index < 0) return;
-  ui->view->models[index]->setShown(static_cast<Fl_Button*>(widget)->value() != 0);
-  ui->redrawScene();
-}
+void onTeachingShowToggled(Fl_Widget* widget, void* data) { showToggled(widget, data, teachingModelIndex); }
 
 void onTeachingTransparencyChanged(Fl_Widget* widget, void* data) {
-  SurfaceViewerUI* ui = appOf(data);
-  int index = teachingModelIndex(ui, widget);
-  if (index < 0) return;
-  double transparency = static_cast<Fl_Valuator*>(widget)->value();
-  ui->view->models[index]->setOpacity(static_cast<float>(1.0 - transparency));
-  ui->redrawScene();
+  transparencyChanged(widget, data, teachingModelIndex, false);
 }
 
 void onMiddleEarToggled(Fl_Widget*, void* data) {

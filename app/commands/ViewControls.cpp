@@ -95,32 +95,34 @@ void onTransYSlider(Fl_Widget *w, void *ui) {
   uiOf(ui)->redrawScene();
 }
 
-void onMotionXButton(Fl_Widget *w, void *data) {
+namespace {
+// One automatic-rotation button: switched on, it sets the other one off and
+// redraws whenever idle. Switched off, only MotionY ends the idle redraws
+// (MotionX leaves them running, as the viewer always has); with none, there
+// is no idle work at all rather than an empty one, which would keep the
+// event loop spinning.
+void motionButton(Fl_Widget *w, void *data, void (*switchMotion)(SurfaceView &, bool), Fl_Button *other,
+                  bool endIdleWhenOff) {
   SurfaceViewerUI *ui = uiOf(data);
   const bool on = isOn(w);
-  switchMotionX(*ui->view, on);
+  switchMotion(*ui->view, on);
   if (on) {
-    if (ui->motionYButton)
-      ui->motionYButton->value(0);
+    if (other)
+      other->value(0);
     Fl::set_idle(redrawWhenIdle);
-  }
-  ui->redrawScene();
-}
-
-void onMotionYButton(Fl_Widget *w, void *data) {
-  SurfaceViewerUI *ui = uiOf(data);
-  const bool on = isOn(w);
-  switchMotionY(*ui->view, on);
-  if (on) {
-    if (ui->motionXButton)
-      ui->motionXButton->value(0);
-    Fl::set_idle(redrawWhenIdle);
-  } else {
-    // No idle work at all rather than an empty one, which would keep the
-    // event loop spinning.
+  } else if (endIdleWhenOff) {
     Fl::set_idle(nullptr);
   }
   ui->redrawScene();
+}
+} // namespace
+
+void onMotionXButton(Fl_Widget *w, void *data) {
+  motionButton(w, data, switchMotionX, uiOf(data)->motionYButton, false);
+}
+
+void onMotionYButton(Fl_Widget *w, void *data) {
+  motionButton(w, data, switchMotionY, uiOf(data)->motionXButton, true);
 }
 
 void onBlackBackground(Fl_Widget *, void *ui) {

@@ -1,4 +1,4 @@
-#include "ShellCommands.h"
+#include "ApplicationCommands.h"
 
 #include "ErrorPopup.h"
 #include "LoadFault.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Callbacks of the shell's own menu commands.
+// Callbacks of the application's own commands: Quit, About, the users guide
+// and closing "Main Controls" (the other menus' commands are in app/commands/).
 class Fl_Widget;
 
 void onQuit(Fl_Widget*, void*);
