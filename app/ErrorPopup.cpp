@@ -12,11 +12,6 @@
 
 namespace {
 
-std::function<void(const std::string&)>& postHandler() {
-  static std::function<void(const std::string&)> handler;
-  return handler;
-}
-
 // Popups whose owner is gone but which the user has not dismissed yet.
 std::vector<std::unique_ptr<ErrorPopup>>& orphanedPopups() {
   static std::vector<std::unique_ptr<ErrorPopup>> popups;
@@ -61,19 +56,17 @@ ErrorPopup::ErrorPopup() {
 ErrorPopup::~ErrorPopup() { delete window; }
 
 void ErrorPopup::post(const char* text, int line) {
-  if (postHandler()) {
-    postHandler()(text ? text : "");
-    return;
-  }
   messages->insert(line, text);
   window->show();
-}
-
-void ErrorPopup::redirectPosts(std::function<void(const std::string&)> handler) {
-  postHandler() = std::move(handler);
 }
 
 void ErrorPopup::releaseWhenHidden(std::unique_ptr<ErrorPopup> popup) {
   if (popup && popup->window && popup->window->shown())
     orphanedPopups().push_back(std::move(popup));
+}
+
+void ErrorPopup::postInOwnWindow(const std::string& text, int line) {
+  auto popup = std::make_unique<ErrorPopup>();
+  popup->post(text.c_str(), line);
+  releaseWhenHidden(std::move(popup));
 }

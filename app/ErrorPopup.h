@@ -1,7 +1,6 @@
 #pragma once
-// The small "Error!" window that readers and loaders post their failures to.
+// The small "Error!" window where the commands show what a refused load says.
 // Messages accumulate; OK only hides the window.
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,13 +17,11 @@ public:
   ErrorPopup& operator=(const ErrorPopup&) = delete;
 
   // Inserts text as line `line` (1-based; past the end appends) and shows the window.
-  // While posts are redirected, the text goes to the handler instead.
   void post(const char* text, int line);
 
-  // For programs without a display (offscreen pictures): from now on every
-  // post of every popup goes to `handler`, and no window is shown or changed.
-  // An empty handler brings the windows back.
-  static void redirectPosts(std::function<void(const std::string&)> handler);
+  // A refused surface's message in a window of its own, as each surface file
+  // had one: shown until its OK is pressed, then freed.
+  static void postInOwnWindow(const std::string& text, int line);
 
   // Hands over a popup whose owner is going away: a shown popup stays on
   // screen and is freed once its OK is pressed; a hidden one is freed now.

@@ -9,6 +9,10 @@
 
 #include <cstdlib>
 
+// The scene reads the toolkit's modifier bits by its own names.
+static_assert(kShiftKey == FL_SHIFT && kCtrlKey == FL_CTRL && kAltKey == FL_ALT,
+              "MouseInteraction.h's modifier bits must be the toolkit's");
+
 void onDisplay() { theUI->view->drawScene(theUI->panX, theUI->panY); }
 
 void onReshape(int w, int h) { theUI->view->reshape(w, h); }

@@ -1,6 +1,6 @@
 #include "SurfaceViewerLayout.h"
 
-#include "ShellCommands.h"
+#include "ApplicationCommands.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>

@@ -2,8 +2,9 @@
 
 #include "LineSetCommands.h"
 #include "ModelCommands.h"
+#include "ErrorPopup.h"
 #include "SectionCommands.h"
-#include "ShellCommands.h"
+#include "ApplicationCommands.h"
 #include "SurfaceView.h"
 #include "ViewControls.h"
 #include "ViewWindowSize.h"
@@ -23,6 +24,7 @@
 #include <FL/Fl_Shared_Image.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Value_Slider.H>
+#include <FL/glut.H>
 
 #include <initializer_list>
 
@@ -47,6 +49,18 @@ void setRange(Fl_Valuator *v, double min, double max, double step) {
 
 SurfaceViewerUI::SurfaceViewerUI() {
   view = new SurfaceView;
+  // The view draws into the GLUT window once Startup has made it.
+  view->requestRedraw = [] {
+    if (glut_window)
+      glut_window->redraw();
+  };
+  view->presentFrame = [] {
+    if (glut_window) {
+      glutSwapBuffers();
+      glut_window->redraw();
+    }
+  };
+  errorPopup = std::make_unique<ErrorPopup>();
   build();
 
   Fl_Group::current(nullptr);

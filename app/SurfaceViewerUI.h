@@ -7,6 +7,8 @@
 #include <string>
 
 class SurfaceView;
+class ErrorPopup;
+struct LoadFault;
 class Fl_Input;
 class Fl_File_Chooser;
 class Fl_Help_Dialog;
@@ -29,6 +31,8 @@ public:
   float panX = 0;
   float panY = 0;
   SurfaceView* view = nullptr;            // owned
+  // The section loads' "Error!" window: their messages accumulate in it.
+  std::unique_ptr<ErrorPopup> errorPopup;
   std::string teachingModelDirectory;     // empty until the first teaching load
   Fl_Input* fileFilter = nullptr;         // owned; never shown
   Fl_File_Chooser* fileChooser = nullptr; // owned; shared by every file command
@@ -38,15 +42,19 @@ public:
   RowPlacement rowPlacement;
   Fl_File_Chooser* directoryChooser = nullptr; // owned; made when the teaching model is missing
 
-  // Shared file dialog (app/ShellCommands.cpp): shows the chooser under the
+  // Shared file dialog (app/ApplicationCommands.cpp): shows the chooser under the
   // filter in `fileFilter`, waits, and returns the path or null.
   const char* chooseFile();
 
-  // View (view/ViewControls.cpp).
+  // Shows what a refused surface load left for the error window, in a
+  // window of the surface's own (app/ApplicationCommands.cpp).
+  static void postSurfaceFault(const LoadFault& fault);
+
+  // View (app/commands/ViewControls.cpp).
   void resetView();
   void redrawScene();
 
-  // Model list and panels (models/ModelPanel.cpp).
+  // Model list and panels (app/commands/ModelPanel.cpp).
   void addControlRow(float opacity);
   // Takes every row out of the model panel (deleted once back in the event
   // loop, so safe from a row's own callback) and restarts row placement.
@@ -55,19 +63,19 @@ public:
   void hideAll();
   void removeAll();
 
-  // Teaching set, single files, network files (models/TeachingSet.cpp, models/NetworkFiles.cpp).
+  // Teaching set, single files, network files (app/commands/TeachingSet.cpp, app/commands/NetworkFiles.cpp).
   void loadTeachingModel();
   void openVrmlFile();
   void openOrnFile();
   void saveNetwork();
   void loadNetwork();
 
-  // Sections (sections/).
+  // Sections (app/commands/SectionCommands.cpp).
   void loadSections();
   void updateSectionTextures();
   void loadRawImageData();
 
-  // Line set (lines/).
+  // Line set (app/commands/LineSetCommands.cpp).
   void loadLineSet();
   void removeLineSet();
   void toggleLineSet(Fl_Widget* button);

@@ -1,10 +1,10 @@
 #include "SceneLoader.h"
 
-#include "ErrorPopup.h"
 #include "FileBytes.h"
+#include "LoadFault.h"
 #include "MeshImport.h"
 #include "NetworkFormat.h"
-#include "SectionTextures.h"
+#include "SceneLoading.h"
 #include "SurfaceModel.h"
 #include "TeachingSetLayout.h"
 
@@ -45,45 +45,24 @@ std::vector<std::string> fileNames(const std::string& path) {
   return names;
 }
 
-// While alive, what the readers write to standard output (printf and
-// std::cout alike) goes to a temporary file, and what they post to their
-// error windows is collected instead of shown: a picture program has no
-// display, and one line on stderr says what was refused.
-class ReaderConsole {
+// What the viewer's readers print and would show in their error windows is
+// kept here instead: a picture program has no display, its standard output
+// is not the readers', and one line on stderr says what was refused.
+class ReaderOutput {
 public:
-  ReaderConsole() {
-    std::cout.flush();
-    std::fflush(stdout);
-    file_ = std::tmpfile();
-    if (file_) {
-      saved_ = ::dup(1);
-      ::dup2(::fileno(file_), 1);
-    }
-    ErrorPopup::redirectPosts([this](const std::string& text) { posts_.push_back(text); });
+  std::ostream& stream() { return text_; }
+  LoadFault* fault() { return &fault_; }
+  // Forgets what the last reader said, before the next one runs.
+  void clear() {
+    text_.str(std::string());
+    fault_ = LoadFault();
   }
-  ~ReaderConsole() {
-    ErrorPopup::redirectPosts(nullptr);
-    if (!file_) return;
-    std::cout.flush();
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      ::dup2(saved_, 1);
-      ::close(saved_);
-    } else {
-      ::close(1);
-    }
-    std::fclose(file_);
-  }
-  ReaderConsole(const ReaderConsole&) = delete;
-  ReaderConsole& operator=(const ReaderConsole&) = delete;
 
-  std::size_t postCount() const { return posts_.size(); }
-
-  // Why the reader just refused `path`: its last error-window message if it
-  // posted one since `postsBefore`, else its last console line; the path is
-  // left out when the message only repeats it.
-  std::string reasonFor(const std::string& path, std::size_t postsBefore) {
-    std::string reason = posts_.size() > postsBefore ? posts_.back() : lastConsoleLine();
+  // Why the reader just refused `path`: its error-window message if it left
+  // one, else its last console line; the path is left out when the message
+  // only repeats it.
+  std::string reasonFor(const std::string& path) const {
+    std::string reason = fault_.hasWindowText() ? fault_.windowText : lastConsoleLine();
     const std::string prefix = path + ": ";
     const std::size_t at = reason.find(prefix);
     if (at != std::string::npos && at + prefix.size() < reason.size()) reason = reason.substr(at + prefix.size());
@@ -91,26 +70,15 @@ public:
   }
 
 private:
-  std::string lastConsoleLine() {
-    if (!file_) return {};
-    std::cout.flush();
-    std::fflush(stdout);
-    std::string text;
-    char buffer[4096];
-    off_t offset = 0;
-    ssize_t got;
-    while ((got = ::pread(::fileno(file_), buffer, sizeof buffer, offset)) > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-      offset += got;
-    }
+  std::string lastConsoleLine() const {
+    std::string text = text_.str();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     const std::size_t newline = text.rfind('\n');
     return newline == std::string::npos ? text : text.substr(newline + 1);
   }
 
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-  std::vector<std::string> posts_;
+  std::ostringstream text_;
+  LoadFault fault_;
 };
 
 // A path the readers will be given must open as a regular file; this says
@@ -128,15 +96,18 @@ bool opens(const std::string& path, Refusal& refusal, uint64_t* sizeOut = nullpt
   return true;
 }
 
-// Adds one surface with the reader for its kind; -1 from the reader refuses it.
-bool addSurface(Scene& scene, ReaderConsole& console, const std::string& path, bool vrml, Refusal& refusal) {
+// Adds one surface with the reader for its kind; a refused one says why.
+bool addSurface(Scene& scene, ReaderOutput& console, const std::string& path, bool vrml, Refusal& refusal) {
   if (!opens(path, refusal)) return false;
-  const std::size_t postsBefore = console.postCount();
-  const int result = vrml ? scene.view.addVrmlModel(path.c_str()) : scene.view.addOrnModel(path.c_str());
-  if (result == -1) {
-    refusal = {path, console.reasonFor(path, postsBefore)};
+  console.clear();
+  auto model = scene_loading::readSurface(scene.view, path,
+                                          vrml ? scene_loading::SurfaceKind::Vrml : scene_loading::SurfaceKind::Orn,
+                                          console.stream(), *console.fault());
+  if (!model) {
+    refusal = {path, console.reasonFor(path)};
     return false;
   }
+  scene.view.models.push_back(std::move(model));
   scene.names.push_back(fileNames(path));
   return true;
 }
@@ -168,27 +139,40 @@ bool addMesh(Scene& scene, const std::string& path, Refusal& refusal) {
 // opens is drawn as the viewer draws it; VRML that reader does not take
 // (DEF/USE, transforms, other nodes) through the import orn-convert uses.
 // When neither reads it, the viewer's reader says why.
-bool addVrml(Scene& scene, ReaderConsole& console, const std::string& path, Refusal& refusal) {
+bool addVrml(Scene& scene, ReaderOutput& console, const std::string& path, Refusal& refusal) {
   if (!opens(path, refusal)) return false;
   if (addSurface(scene, console, path, true, refusal)) return true;
   Refusal imported;
   return addMesh(scene, path, imported);
 }
 
-bool loadTeachingSet(Scene& scene, ReaderConsole& console, std::string directory, Refusal& refusal) {
+bool loadTeachingSet(Scene& scene, ReaderOutput& console, std::string directory, Refusal& refusal) {
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  for (const teaching_set::Surface& entry : teaching_set::kSurfaces) {
-    if (!addSurface(scene, console, directory + "/" + entry.fileName, false, refusal)) return false;
-    scene.view.models.back()->setOpacity(entry.opacity);
+  bool admitted = true;
+  scene_loading::SurfaceSteps steps;
+  steps.admit = [&](const std::string& path) {
+    console.clear();
+    admitted = opens(path, refusal);
+    return admitted;
+  };
+  steps.added = [&](int index) {
+    const teaching_set::Surface& entry = teaching_set::kSurfaces[index];
+    scene.names.push_back(fileNames(scene.view.models.back()->getName()));
     scene.names.back().push_back(lowerCase(entry.label));
     scene.names.back().push_back(entry.number);
+  };
+  const std::string refused = scene_loading::loadTeachingSet(scene.view, directory, console.stream(), steps);
+  if (!refused.empty()) {
+    // Not admitted: `refusal` says why already; else the reader refused it.
+    if (admitted) refusal = {refused, console.reasonFor(refused)};
+    return false;
   }
   scene.view.showScaleLabel = true;
   scene.teachingDirectory = directory;
   return true;
 }
 
-bool loadNetwork(Scene& scene, ReaderConsole& console, const std::string& path, Refusal& refusal) {
+bool loadNetwork(Scene& scene, ReaderOutput& console, const std::string& path, Refusal& refusal) {
   if (!opens(path, refusal)) return false;
   std::string head, error;
   if (!readFileHead(path.c_str(), 4096, head, error) || !looksLikeNetwork(head)) {
@@ -200,34 +184,30 @@ bool loadNetwork(Scene& scene, ReaderConsole& console, const std::string& path, 
     refusal = {path, "cannot be opened"};
     return false;
   }
-  network::NetworkReader reader(in);
-  int entryNumber = 0;
-  while (!reader.atEnd()) {
-    ++entryNumber;
-    const std::string entry = "entry " + std::to_string(entryNumber);
-    std::string surface, error;
-    if (!reader.readPath(surface, error)) {
-      refusal = {path, entry + ": " + error};
-      return false;
-    }
-    if (!SurfaceModel::nameFits(surface.c_str())) {
-      refusal = {path, entry + ": the path is longer than " + std::to_string(SurfaceModel::kNameCapacity - 1) +
-                           " characters"};
-      return false;
-    }
-    Refusal inner;
-    if (!addSurface(scene, console, surface, true, inner)) {
-      refusal = {path, entry + ": " + inner.file + ": " + inner.reason};
-      return false;
-    }
-    float opacity = 1.0f;
-    if (!reader.readOpacity(opacity, error)) {
-      refusal = {path, entry + ": " + error};
-      return false;
-    }
-    scene.view.models.back()->setOpacity(opacity);
+  Refusal inner;
+  scene_loading::SurfaceSteps steps;
+  steps.admit = [&](const std::string& surface) {
+    console.clear();
+    return opens(surface, inner);
+  };
+  steps.added = [&](int) { scene.names.push_back(fileNames(scene.view.models.back()->getName())); };
+  const scene_loading::NetworkFault fault = scene_loading::loadNetwork(scene.view, in, console.stream(), steps);
+  const std::string entry = "entry " + std::to_string(fault.entry);
+  using Kind = scene_loading::NetworkFault::Kind;
+  switch (fault.kind) {
+  case Kind::None: return true;
+  case Kind::BadPath:
+  case Kind::BadOpacity: refusal = {path, entry + ": " + fault.error}; break;
+  case Kind::PathTooLong:
+    refusal = {path, entry + ": the path is longer than " + std::to_string(SurfaceModel::kNameCapacity - 1) +
+                         " characters"};
+    break;
+  case Kind::SurfaceNotAdmitted: refusal = {path, entry + ": " + inner.file + ": " + inner.reason}; break;
+  case Kind::SurfaceRefused:
+    refusal = {path, entry + ": " + fault.surface + ": " + console.reasonFor(fault.surface)};
+    break;
   }
-  return true;
+  return false;
 }
 
 } // namespace
@@ -262,7 +242,7 @@ bool looksLikeNetwork(const std::string& text) {
 }
 
 bool loadInputs(const std::vector<std::string>& inputs, Scene& scene, Refusal& refusal) {
-  ReaderConsole console;
+  ReaderOutput console;
   for (const std::string& input : inputs) {
     bool loaded = false;
     switch (inputKindOf(input)) {
@@ -278,7 +258,7 @@ bool loadInputs(const std::vector<std::string>& inputs, Scene& scene, Refusal& r
 }
 
 bool loadTeachingVolume(Scene& scene, Refusal& refusal) {
-  const std::string path = scene.teachingDirectory + "/" + teaching_set::kSectionFileName;
+  const std::string path = scene_loading::teachingVolumePath(scene.teachingDirectory);
   uint64_t size = 0;
   if (!opens(path, refusal, &size)) return false;
   if (size < teaching_set::kSectionBytes) {
@@ -286,10 +266,10 @@ bool loadTeachingVolume(Scene& scene, Refusal& refusal) {
                          std::to_string(teaching_set::kSectionBytes)};
     return false;
   }
-  ReaderConsole console;
-  const std::size_t postsBefore = console.postCount();
-  if (readTeachingSections(scene.view, path) == -1) {
-    refusal = {path, console.reasonFor(path, postsBefore)};
+  ReaderOutput console;
+  if (scene_loading::loadTeachingVolume(scene.view, scene.teachingDirectory, console.stream(), *console.fault()) ==
+      -1) {
+    refusal = {path, console.reasonFor(path)};
     return false;
   }
   return true;

@@ -5,7 +5,7 @@
 #include "LineSetCommands.h"
 #include "ModelCommands.h"
 #include "SectionCommands.h"
-#include "ShellCommands.h"
+#include "ApplicationCommands.h"
 #include "SurfaceView.h"
 #include "SurfaceViewerUI.h"
 #include "ViewControls.h"

@@ -2,7 +2,7 @@
 #include "AppTestSupport.h"
 
 #include "GlutCallbacks.h"
-#include "ShellCommands.h"
+#include "ApplicationCommands.h"
 #include "Startup.h"
 #include "SurfaceView.h"
 #include "SurfaceViewerUI.h"

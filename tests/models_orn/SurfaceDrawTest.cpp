@@ -281,7 +281,6 @@ TEST(SurfaceModelConstruction, StartsEmptyShownAndOpaque) {
     EXPECT_EQ(m.boundsMin[a], 1.0e38f);
     EXPECT_EQ(m.boundsMax[a], -1.0e38f);
   }
-  EXPECT_NE(m.errorPopup, nullptr);
   m.setShown(false);
   m.setOpacity(0.25f);
   EXPECT_FALSE(m.isShown());

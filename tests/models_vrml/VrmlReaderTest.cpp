@@ -35,6 +35,7 @@ const std::string kFixture = std::string(VRML_FIXTURE_DIR) + "/small_surface.wrl
 struct ReadOutcome {
   int result = 0;
   std::vector<std::string> console;
+  LoadFault fault; // what the error window is to show
   std::unique_ptr<SurfaceModel> model;
 };
 
@@ -42,15 +43,21 @@ ReadOutcome readFile(const std::string& path) {
   ReadOutcome outcome;
   outcome.model = std::make_unique<SurfaceModel>(path.c_str());
   CoutCapture capture;
-  outcome.result = outcome.model->readVrml();
+  outcome.result = outcome.model->readVrml(std::cout, &outcome.fault);
   outcome.console = capture.lines();
   return outcome;
 }
 
-// Lines of the model's error window, 1-based as Fl_Browser counts.
-std::vector<std::string> windowLines(const SurfaceModel& model) {
+// The lines the error window shows for a read: none, or the fault's one.
+std::vector<std::string> windowLines(const ReadOutcome& read) {
+  if (!read.fault.hasWindowText()) return {};
+  return {read.fault.windowText};
+}
+
+// Lines of an error window, 1-based as Fl_Browser counts.
+std::vector<std::string> windowLines(const ErrorPopup& popup) {
   std::vector<std::string> lines;
-  for (int i = 1; i <= model.errorPopup->messages->size(); ++i) lines.emplace_back(model.errorPopup->messages->text(i));
+  for (int i = 1; i <= popup.messages->size(); ++i) lines.emplace_back(popup.messages->text(i));
   return lines;
 }
 
@@ -111,7 +118,7 @@ TEST(VrmlReader, SmallFixtureFillsEveryField) {
   }
   EXPECT_TRUE(m.isShown());
   EXPECT_EQ(m.getOpacity(), 1.0f);
-  EXPECT_FALSE(m.errorPopup->window->shown());
+  EXPECT_FALSE(read.fault.hasWindowText());
 }
 
 // ---------------------------------------------------------------------------
@@ -267,19 +274,16 @@ TEST(VrmlReader, BadInputsAreRefusedWithTheirMessages) {
     EXPECT_TRUE(parsed.triangles.empty());
 
     // The reader: console lines exactly, the window line and whether it shows.
-    if (!haveDisplay() && !bad.window.empty()) continue;
     ReadOutcome read = readFile(dir.write(std::string(bad.name) + ".wrl", bad.bytes));
     EXPECT_EQ(read.result, -1);
     EXPECT_EQ(read.console, bad.console);
     if (bad.window.empty()) {
-      EXPECT_TRUE(windowLines(*read.model).empty());
-      EXPECT_FALSE(read.model->errorPopup->window->shown());
+      EXPECT_TRUE(windowLines(read).empty());
     } else {
-      EXPECT_EQ(windowLines(*read.model), std::vector<std::string>{bad.window});
-      EXPECT_TRUE(read.model->errorPopup->window->shown());
+      EXPECT_EQ(windowLines(read), std::vector<std::string>{bad.window});
+      EXPECT_EQ(read.fault.windowLine, 1);
     }
   }
-  if (!haveDisplay()) GTEST_SKIP() << "no X display: window lines checked at parser level only";
 }
 
 TEST(VrmlReader, MissingFileIsInsertedAsLine5) {
@@ -287,16 +291,19 @@ TEST(VrmlReader, MissingFileIsInsertedAsLine5) {
   TempDir dir;
   std::string path = dir.file("missing.wrl");
   SurfaceModel model(path.c_str());
-  for (int i = 1; i <= 6; ++i) model.errorPopup->messages->add(("earlier " + std::to_string(i)).c_str());
+  ErrorPopup popup;
+  for (int i = 1; i <= 6; ++i) popup.messages->add(("earlier " + std::to_string(i)).c_str());
   CoutCapture capture;
-  EXPECT_EQ(model.readVrml(), -1);
+  LoadFault fault;
+  EXPECT_EQ(model.readVrml(std::cout, &fault), -1);
   EXPECT_EQ(capture.text(), "Unable to open file\n" + path + "!\n");
-  std::vector<std::string> lines = windowLines(model);
+  popup.post(fault.windowText.c_str(), fault.windowLine);
+  std::vector<std::string> lines = windowLines(popup);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[4], "Unable to open file " + path + "!");
   EXPECT_EQ(lines[3], "earlier 4");
   EXPECT_EQ(lines[5], "earlier 5");
-  EXPECT_TRUE(model.errorPopup->window->shown());
+  EXPECT_TRUE(popup.window->shown());
 }
 
 TEST(VrmlReader, FormatErrorIsInsertedAsLine1) {
@@ -304,10 +311,13 @@ TEST(VrmlReader, FormatErrorIsInsertedAsLine1) {
   TempDir dir;
   std::string path = dir.write("old.wrl", "#VRML V1.0 ascii\n");
   SurfaceModel model(path.c_str());
-  model.errorPopup->messages->add("earlier");
+  ErrorPopup popup;
+  popup.messages->add("earlier");
   CoutCapture capture;
-  EXPECT_EQ(model.readVrml(), -1);
-  EXPECT_EQ(windowLines(model), (std::vector<std::string>{"Wrong file format!(#VRML V2.0 utf8)", "earlier"}));
+  LoadFault fault;
+  EXPECT_EQ(model.readVrml(std::cout, &fault), -1);
+  popup.post(fault.windowText.c_str(), fault.windowLine);
+  EXPECT_EQ(windowLines(popup), (std::vector<std::string>{"Wrong file format!(#VRML V2.0 utf8)", "earlier"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -421,8 +431,7 @@ TEST(VrmlReader, SevenCoordinatesAreRefusedWithoutWindow) {
   ReadOutcome read = readFile(dir.write("seven.wrl", withPoints("1 2 3 4 5 6 7]")));
   EXPECT_EQ(read.result, -1);
   EXPECT_EQ(read.console, (std::vector<std::string>{"# vertices 2", "Number of vertices is not divisible by 3!"}));
-  EXPECT_TRUE(windowLines(*read.model).empty());
-  EXPECT_FALSE(read.model->errorPopup->window->shown());
+  EXPECT_TRUE(windowLines(read).empty());
 }
 
 TEST(VrmlReader, FirstVertexLargestInEveryAxisIsTheMaximum) {
@@ -524,7 +533,7 @@ TEST(VrmlReader, EveryCorpusFileLoadsOrIsRefusedCleanly) {
       // The reason is on the console; every refusal except the coordinate
       // count also shows the window.
       bool countOnly = read.console.back() == "Number of vertices is not divisible by 3!";
-      EXPECT_EQ(read.model->errorPopup->window->shown(), !countOnly);
+      EXPECT_EQ(read.fault.hasWindowText(), !countOnly);
     } else {
       EXPECT_EQ(read.model->groupForward.size(), static_cast<size_t>(read.model->groupCount));
       for (const auto& group : read.model->groupForward)

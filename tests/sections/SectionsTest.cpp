@@ -111,13 +111,13 @@ protected:
       tick(row, false);
       slide(row, 0);
     }
-    view->errorPopup->window->hide();
+    ui->errorPopup->window->hide();
     dir = harness::makeTempDir("sections");
     sectionFile = dir + "/RW-sections.raw";
     ui->teachingModelDirectory = dir;
   }
   void TearDown() override {
-    view->errorPopup->window->hide();
+    ui->errorPopup->window->hide();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
@@ -180,9 +180,9 @@ protected:
     }
   }
 
-  // Last line of the view's error popup, or "" when it has none.
+  // Last line of the section loads' error popup, or "" when it has none.
   std::string lastPopupLine() const {
-    Fl_Browser* messages = view->errorPopup->messages;
+    Fl_Browser* messages = ui->errorPopup->messages;
     return messages->size() ? messages->text(messages->size()) : "";
   }
 
@@ -236,7 +236,8 @@ TEST_F(SectionsTest, ReaderTakesExactlyTheVolumeAndRefusesWhatCannotHoldIt) {
     view->dataType = c.dataType;
 
     ConsoleCapture console;
-    const int result = view->readSections(path.c_str());
+    LoadFault fault;
+    const int result = view->readSections(path.c_str(), std::cout, &fault);
     const std::string text = console.text();
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(text.rfind("\nTrying to load data sections\n" + std::to_string(c.dims[0]) + " " +
@@ -251,7 +252,7 @@ TEST_F(SectionsTest, ReaderTakesExactlyTheVolumeAndRefusesWhatCannotHoldIt) {
     } else {
       EXPECT_TRUE(view->sectionData.empty());
     }
-    EXPECT_FALSE(view->errorPopup->window->shown());
+    EXPECT_FALSE(fault.hasWindowText());
   }
   view->sectionData.clear();
 }
@@ -261,14 +262,15 @@ TEST_F(SectionsTest, ReaderRefusesMissingDirectoryAndFifoAtOnce) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   for (const std::string& path : {dir + "/missing.raw", dir, fifo}) {
     SCOPED_TRACE(path);
-    view->errorPopup->window->hide();
     for (int a = 0; a < 3; ++a) view->dims[a] = 2;
     view->dataType = 0;
     ConsoleCapture console;
-    EXPECT_EQ(view->readSections(path.c_str()), -1);
+    LoadFault fault;
+    EXPECT_EQ(view->readSections(path.c_str(), std::cout, &fault), -1);
     EXPECT_TRUE(contains(console.text(), "Error while loading data from file " + path + ".\n")) << console.text();
-    EXPECT_EQ(lastPopupLine(), "Unable to load section data!");
-    EXPECT_TRUE(view->errorPopup->window->shown());
+    // The window's line, appended after what it holds.
+    EXPECT_EQ(fault.windowText, "Unable to load section data!");
+    EXPECT_EQ(fault.windowLine, INT_MAX);
     EXPECT_TRUE(view->sectionData.empty());
   }
 }
@@ -315,19 +317,19 @@ TEST_F(SectionsTest, FailedLoadLeavesNoVolumeAndTheNextLoadTriesAgain) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    view->errorPopup->window->hide();
-    const int linesBefore = view->errorPopup->messages->size();
+    ui->errorPopup->window->hide();
+    const int linesBefore = ui->errorPopup->messages->size();
     c.make(sectionFile);
     const std::string text = load();
     EXPECT_TRUE(contains(text, c.console)) << text;
     EXPECT_FALSE(contains(text, "section read successful!")) << text;
     expectNoVolume();
     if (c.popup) {
-      EXPECT_EQ(view->errorPopup->messages->size(), linesBefore + 1);
+      EXPECT_EQ(ui->errorPopup->messages->size(), linesBefore + 1);
       EXPECT_EQ(lastPopupLine(), "Unable to load section data!");
-      EXPECT_TRUE(view->errorPopup->window->shown());
+      EXPECT_TRUE(ui->errorPopup->window->shown());
     } else {
-      EXPECT_EQ(view->errorPopup->messages->size(), linesBefore);
+      EXPECT_EQ(ui->errorPopup->messages->size(), linesBefore);
     }
 
     // Put a good file in place: the next load reads it.
@@ -353,11 +355,11 @@ TEST_F(SectionsTest, SecondLoadWithAVolumeDoesNotReadAgain) {
   load();
   expectFixedVolumeLoaded();
   std::filesystem::remove(sectionFile);
-  const int lines = view->errorPopup->messages->size();
+  const int lines = ui->errorPopup->messages->size();
   const std::string text = load();
   EXPECT_FALSE(contains(text, "Trying to load data sections")) << text;
   EXPECT_FALSE(contains(text, "Error while loading")) << text;
-  EXPECT_EQ(view->errorPopup->messages->size(), lines);
+  EXPECT_EQ(ui->errorPopup->messages->size(), lines);
   expectFixedVolumeLoaded();
 }
 

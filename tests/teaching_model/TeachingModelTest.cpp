@@ -2,7 +2,7 @@
 // surface loads, is closed and faces outward, sits where the anatomy puts
 // it, and the section volume shows the same shapes.
 #include "CochleaGeometry.h"
-#include "SectionVolume.h"
+#include "TeachingSections.h"
 #include "SpiralMeasure.h"
 #include "SurfaceModel.h"
 

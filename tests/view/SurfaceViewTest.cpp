@@ -1,6 +1,7 @@
 // The view without drawing: mouse modes, keys, rollers, the zoom extent,
 // fitView and the model list.
 #include "SurfaceView.h"
+#include "ErrorPopup.h"
 #include "LineSet.h"
 #include "MouseInteraction.h"
 #include "OrnFormat.h"
@@ -449,16 +450,18 @@ TEST_F(ViewModelList, RefusedFilesNeverEnterTheList) {
   EXPECT_EQ(testing::internal::GetCapturedStdout().find("Path too long"), std::string::npos);
 }
 
-// The model a reader refused is gone, but its "Error!" window stays up until
-// the user presses its OK.
+// The model a reader refused is gone, but its "Error!" window, shown as the
+// commands show it, stays up until the user presses its OK.
 TEST_F(ViewModelList, ARefusedModelsErrorWindowOutlivesTheModel) {
   if (!std::getenv("DISPLAY"))
     GTEST_SKIP() << "needs an X display (run under Xvfb)";
   const std::string missing = (dir / "missing.wrl").string();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(view.addVrmlModel(missing.c_str()), -1);
+  LoadFault fault;
+  EXPECT_EQ(view.addVrmlModel(missing.c_str(), std::cout, &fault), -1);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(view.models.empty());
+  ErrorPopup::postInOwnWindow(fault.windowText, fault.windowLine);
 
   Fl_Window *popup = nullptr;
   for (Fl_Window *w = Fl::first_window(); w; w = Fl::next_window(w))

@@ -4,7 +4,7 @@
 
 #include "CochleaGeometry.h"
 #include "MeshBuilder.h"
-#include "SectionVolume.h"
+#include "TeachingSections.h"
 #include "Shapes.h"
 
 #include <cerrno>
