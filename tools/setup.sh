@@ -8,7 +8,7 @@ packages=(cmake make g++ libfltk1.3-dev libgl-dev libgl1-mesa-dri libglu1-mesa-d
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
           clang libclang-rt-dev
           libassimp-dev libcoin-dev libteem-dev libnifti2-dev libniftiio-dev libznz-dev zlib1g-dev
-          libosmesa6-dev libpng-dev dpkg-dev file help2man desktop-file-utils libeigen3-dev)
+          libosmesa6-dev libpng-dev dpkg-dev file help2man desktop-file-utils libeigen3-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
