@@ -59,9 +59,9 @@ bool ArgumentReader::next(std::string& arg, ArgumentKind& kind) {
   }
 }
 
-bool ArgumentReader::valueOnce(std::string& output, const char* missing, const char* twice, std::string& error) {
-  std::string given;
-  if (!value(given) || given.empty()) {
+bool keepOnce(std::string& output, const std::string& given, const char* missing, const char* twice,
+              std::string& error) {
+  if (given.empty()) {
     error = missing;
     return false;
   }
@@ -71,6 +71,64 @@ bool ArgumentReader::valueOnce(std::string& output, const char* missing, const c
   }
   output = given;
   return true;
+}
+
+bool ArgumentReader::valueOnce(std::string& output, const char* missing, const char* twice, std::string& error) {
+  std::string given;
+  if (!value(given)) given.clear();
+  return keepOnce(output, given, missing, twice, error);
+}
+
+Option quietOption(bool& quiet) {
+  return {{"-q", "--quiet"}, false, [&quiet](const std::string&, const std::string&, std::string&) {
+            quiet = true;
+            return true;
+          }};
+}
+
+Option outputOption(std::string& output, const char* missing, const char* twice) {
+  return {{"-o", "--output"}, true,
+          [&output, missing, twice](const std::string&, const std::string& value, std::string& error) {
+            return keepOnce(output, value, missing, twice, error);
+          }};
+}
+
+ParseResult readOptions(int argc, const char* const* argv, const std::vector<Option>& table, AbsentValue absent,
+                        std::vector<std::string>& inputs, std::string& error) {
+  ArgumentReader args(argc, argv);
+  std::vector<bool> seen(table.size(), false);
+  std::string arg;
+  ArgumentKind kind;
+  while (args.next(arg, kind)) {
+    if (kind == ArgumentKind::Input) {
+      inputs.push_back(arg);
+      continue;
+    }
+    if (kind == ArgumentKind::Help) return ParseResult::Help;
+    if (kind == ArgumentKind::Version) return ParseResult::Version;
+    size_t found = table.size();
+    for (size_t i = 0; i < table.size() && found == table.size(); ++i)
+      for (const char* name : table[i].names)
+        if (arg == name) found = i;
+    if (found == table.size()) {
+      error = "unknown option " + arg;
+      return ParseResult::Usage;
+    }
+    const Option& option = table[found];
+    std::string value;
+    // A flag leaves "--flag=x" and the next argument alone.
+    if (option.takesValue && !args.value(value) && absent == AbsentValue::NeedsValue) {
+      error = std::string(option.names.front()) + " needs a value";
+      return ParseResult::Usage;
+    }
+    if (!option.apply(arg, value, error)) return ParseResult::Usage;
+    if (option.once && seen[found]) {
+      error = std::string(option.names.front()) + " is given twice";
+      return ParseResult::Usage;
+    }
+    seen[found] = true;
+  }
+  return ParseResult::Run;
 }
 
 bool ArgumentReader::value(std::string& out) {

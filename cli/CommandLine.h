@@ -3,7 +3,9 @@
 // "=" or a space, the exit codes, and a progress line that shows only on a
 // terminal.
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -51,6 +53,39 @@ private:
   bool optionsEnded_ = false;
   std::string inline_;
 };
+
+// A value for an output that may be given once: false, with `error` set to
+// `missing` or `twice`, when `given` is empty or `output` already holds one.
+bool keepOnce(std::string& output, const std::string& given, const char* missing, const char* twice,
+              std::string& error);
+
+// One option of a program, described as data. `names` lists how it may be
+// written; the first is the one messages name. `apply` gets the name as
+// written and the value (empty for a flag) and says what is wrong in
+// `error`. A `once` option given again is refused as "NAME is given twice",
+// after its value has been checked.
+struct Option {
+  std::vector<const char*> names;
+  bool takesValue = false;
+  std::function<bool(const std::string& name, const std::string& value, std::string& error)> apply;
+  bool once = false;
+};
+
+// The options the converting programs share: -q/--quiet, and -o/--output
+// given once (see keepOnce).
+Option quietOption(bool& quiet);
+Option outputOption(std::string& output, const char* missing, const char* twice);
+
+// What an option that takes a value is given when none is left: an empty
+// value that its own check refuses, or "NAME needs a value".
+enum class AbsentValue { AsEmpty, NeedsValue };
+
+// Walks argv against a program's table: inputs are appended to `inputs`,
+// -h/--help and --version answered, anything not in the table refused as
+// "unknown option NAME". The checks that need all arguments stay with the
+// program.
+ParseResult readOptions(int argc, const char* const* argv, const std::vector<Option>& table, AbsentValue absent,
+                        std::vector<std::string>& inputs, std::string& error);
 
 // A number for an option: the whole text, finite, read the same in every
 // locale.

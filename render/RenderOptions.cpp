@@ -167,12 +167,6 @@ bool parseTurntable(const std::string& text, RenderOptions& options, std::string
   return true;
 }
 
-// The options that take a value, and what each does with it.
-struct ValueOption {
-  const char* name;
-  bool (*apply)(const std::string&, RenderOptions&, std::string&);
-};
-
 bool setOutput(const std::string& text, RenderOptions& options, std::string& message) {
   if (text.empty()) {
     message = "--output: empty file name";
@@ -196,13 +190,6 @@ bool addHidden(const std::string& text, RenderOptions& options, std::string& mes
   return true;
 }
 
-const ValueOption kValueOptions[] = {
-    {"--output", setOutput},         {"--size", parseSize},
-    {"--view", parseView},           {"--background", parseBackground},
-    {"--sections", parseSections},   {"--hide", addHidden},
-    {"--opacity", parseOpacityOption}, {"--turntable", parseTurntable},
-};
-
 } // namespace
 
 bool endsWithPng(const std::string& name) {
@@ -215,35 +202,29 @@ bool endsWithPng(const std::string& name) {
 cli::ParseResult parseArguments(int argc, const char* const* argv, RenderOptions& options,
                                 std::string& message) {
   using cli::ParseResult;
-  cli::ArgumentReader args(argc, argv);
-  std::string argument;
-  cli::ArgumentKind kind;
-  while (args.next(argument, kind)) {
-    if (kind == cli::ArgumentKind::Input) {
-      options.inputs.push_back(argument);
-      continue;
-    }
-    if (kind == cli::ArgumentKind::Help) return ParseResult::Help;
-    if (kind == cli::ArgumentKind::Version) return ParseResult::Version;
-    if (argument == "--clip") {
-      options.clip = true;
-      continue;
-    }
-    const std::string name = argument == "-o" ? "--output" : argument;
-    const ValueOption* option = nullptr;
-    for (const ValueOption& candidate : kValueOptions)
-      if (name == candidate.name) option = &candidate;
-    if (!option) {
-      message = "unknown option " + argument;
-      return ParseResult::Usage;
-    }
-    std::string value;
-    if (!args.value(value)) {
-      message = name + " needs a value";
-      return ParseResult::Usage;
-    }
-    if (!option->apply(value, options, message)) return ParseResult::Usage;
-  }
+  // Each option that takes a value, and what it does with it.
+  using Apply = bool (*)(const std::string&, RenderOptions&, std::string&);
+  auto valueOption = [&options](const char* name, Apply apply) {
+    return cli::Option{{name}, true,
+                       [&options, apply](const std::string&, const std::string& value, std::string& error) {
+                         return apply(value, options, error);
+                       }};
+  };
+  std::vector<cli::Option> table = {
+      valueOption("--output", setOutput),           valueOption("--size", parseSize),
+      valueOption("--view", parseView),             valueOption("--background", parseBackground),
+      valueOption("--sections", parseSections),     valueOption("--hide", addHidden),
+      valueOption("--opacity", parseOpacityOption), valueOption("--turntable", parseTurntable),
+      {{"--clip"}, false,
+       [&options](const std::string&, const std::string&, std::string&) {
+         options.clip = true;
+         return true;
+       }},
+  };
+  table.front().names.push_back("-o");
+  const ParseResult read =
+      cli::readOptions(argc, argv, table, cli::AbsentValue::NeedsValue, options.inputs, message);
+  if (read != ParseResult::Run) return read;
 
   if (options.inputs.empty()) {
     message = "no input given: a teaching-model directory, .orn, .wrl or other mesh files, or a network file";

@@ -105,6 +105,75 @@ std::string knownNames() {
   return names;
 }
 
+// The lines that set one value of the whole set; each may stand once. A
+// line's words are checked before it is refused as given twice, and nothing
+// is stored until both checks pass.
+struct SettingValue {
+  std::string path;
+  double numbers[3] = {0, 0, 0};
+};
+
+bool refuse(std::string& error, const char* text) {
+  error = text;
+  return false;
+}
+
+// words[1 ...] as exactly `count` numbers.
+bool numbers(const std::vector<std::string>& words, size_t count, SettingValue& value) {
+  if (words.size() != count + 1) return false;
+  for (size_t k = 0; k < count; ++k)
+    if (!number(words[k + 1], value.numbers[k])) return false;
+  return true;
+}
+
+struct Setting {
+  const char* key;
+  const char* what; // as the "already given" message names it
+  int Manifest::*line;
+  bool (*read)(const std::vector<std::string>& words, SettingValue& value, std::string& error);
+  void (*store)(const SettingValue& value, Manifest& out);
+};
+
+const Setting kSettings[] = {
+    {"volume", "the volume", &Manifest::volumeLine,
+     [](const std::vector<std::string>& words, SettingValue& value, std::string& error) {
+       if (words.size() != 2) return refuse(error, "\"volume\" takes one path (in double quotes if it has blanks)");
+       value.path = words[1];
+       return true;
+     },
+     [](const SettingValue& value, Manifest& out) { out.volume = value.path; }},
+    {"window", "the window", &Manifest::windowLine,
+     [](const std::vector<std::string>& words, SettingValue& value, std::string& error) {
+       if (!numbers(words, 2, value))
+         return refuse(error, "\"window\" takes two numbers, the values shown black and white");
+       if (!(value.numbers[0] < value.numbers[1]))
+         return refuse(error, "the window's first value must be below its second");
+       return true;
+     },
+     [](const SettingValue& value, Manifest& out) {
+       out.hasWindow = true;
+       out.windowLow = value.numbers[0];
+       out.windowHigh = value.numbers[1];
+     }},
+    {"scale", "the scale", &Manifest::scaleLine,
+     [](const std::vector<std::string>& words, SettingValue& value, std::string& error) {
+       if (!numbers(words, 1, value) || !(value.numbers[0] > 0))
+         return refuse(error, "\"scale\" takes one number above 0");
+       return true;
+     },
+     [](const SettingValue& value, Manifest& out) { out.scale = value.numbers[0]; }},
+    {"origin", "the origin", &Manifest::originLine,
+     [](const std::vector<std::string>& words, SettingValue& value, std::string& error) {
+       if (!numbers(words, 3, value))
+         return refuse(error, "\"origin\" takes three numbers, the world point put at the grid's corner");
+       return true;
+     },
+     [](const SettingValue& value, Manifest& out) {
+       out.hasOrigin = true;
+       std::copy(value.numbers, value.numbers + 3, out.origin);
+     }},
+};
+
 bool parseLine(const std::string& line, Manifest& out, int lineNumber, std::string& error) {
   // A structure line has "=" after its name, before any quote or comment.
   const size_t mark = line.find_first_of("=\"#");
@@ -152,66 +221,16 @@ bool parseLine(const std::string& line, Manifest& out, int lineNumber, std::stri
   if (!splitWords(line, words, error)) return false;
   if (words.empty()) return true;
   const std::string& key = words[0];
-  if (key == "volume") {
-    if (words.size() != 2) {
-      error = "\"volume\" takes one path (in double quotes if it has blanks)";
+  for (const Setting& setting : kSettings) {
+    if (key != setting.key) continue;
+    SettingValue value;
+    if (!setting.read(words, value, error)) return false;
+    if (out.*setting.line) {
+      error = std::string(setting.what) + " is already given on line " + std::to_string(out.*setting.line);
       return false;
     }
-    if (out.volumeLine) {
-      error = "the volume is already given on line " + std::to_string(out.volumeLine);
-      return false;
-    }
-    out.volume = words[1];
-    out.volumeLine = lineNumber;
-    return true;
-  }
-  if (key == "window") {
-    double low = 0, high = 0;
-    if (words.size() != 3 || !number(words[1], low) || !number(words[2], high)) {
-      error = "\"window\" takes two numbers, the values shown black and white";
-      return false;
-    }
-    if (!(low < high)) {
-      error = "the window's first value must be below its second";
-      return false;
-    }
-    if (out.windowLine) {
-      error = "the window is already given on line " + std::to_string(out.windowLine);
-      return false;
-    }
-    out.hasWindow = true;
-    out.windowLow = low;
-    out.windowHigh = high;
-    out.windowLine = lineNumber;
-    return true;
-  }
-  if (key == "scale") {
-    double scale = 0;
-    if (words.size() != 2 || !number(words[1], scale) || !(scale > 0)) {
-      error = "\"scale\" takes one number above 0";
-      return false;
-    }
-    if (out.scaleLine) {
-      error = "the scale is already given on line " + std::to_string(out.scaleLine);
-      return false;
-    }
-    out.scale = scale;
-    out.scaleLine = lineNumber;
-    return true;
-  }
-  if (key == "origin") {
-    double p[3];
-    if (words.size() != 4 || !number(words[1], p[0]) || !number(words[2], p[1]) || !number(words[3], p[2])) {
-      error = "\"origin\" takes three numbers, the world point put at the grid's corner";
-      return false;
-    }
-    if (out.originLine) {
-      error = "the origin is already given on line " + std::to_string(out.originLine);
-      return false;
-    }
-    out.hasOrigin = true;
-    std::copy(p, p + 3, out.origin);
-    out.originLine = lineNumber;
+    setting.store(value, out);
+    out.*setting.line = lineNumber;
     return true;
   }
   error = "\"" + key + "\" is neither volume, window, scale, origin nor a structure line (NAME = FILE...)";

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace convert {
 
@@ -28,6 +30,11 @@ bool colourFrom(const std::string& text, Colour& colour) {
     if (v < 0 || v > 1) return false;
   colour = Colour{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};
   return true;
+}
+
+bool refuse(std::string& message, std::string text) {
+  message = std::move(text);
+  return false;
 }
 
 std::string lower(std::string s) {
@@ -138,75 +145,54 @@ OutputFormat outputFormatOf(const std::string& path) {
 ParseResult parseOrnConvertArguments(int argc, const char* const* argv, OrnConvertOptions& options,
                                      std::string& error) {
   options = OrnConvertOptions{};
-  ArgumentReader args(argc, argv);
-  bool scaleGiven = false, translateGiven = false, creaseGiven = false;
-  std::string arg;
-  ArgumentKind kind;
-  while (args.next(arg, kind)) {
-    if (kind == ArgumentKind::Input) {
-      options.inputs.push_back(arg);
-      continue;
-    }
-    if (kind == ArgumentKind::Help) return ParseResult::Help;
-    if (kind == ArgumentKind::Version) return ParseResult::Version;
-    std::string value;
-    if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (!args.valueOnce(options.output, "-o needs the output file", "only one output file", error))
-        return ParseResult::Usage;
-    } else if (arg == "--colour" || arg == "--color") {
-      Colour colour;
-      if (!args.value(value) || !colourFrom(value, colour)) {
-        error = arg + " takes R,G,B with each number 0..1, as in 0.9,0.3,0.3";
-        return ParseResult::Usage;
-      }
-      options.colours.push_back(colour);
-    } else if (arg == "--scale") {
-      if (!args.value(value) || !parseNumber(value, options.placement.scale) || options.placement.scale == 0) {
-        error = "--scale takes a number other than 0";
-        return ParseResult::Usage;
-      }
-      if (scaleGiven) {
-        error = "--scale is given twice";
-        return ParseResult::Usage;
-      }
-      scaleGiven = true;
-    } else if (arg == "--translate") {
-      if (!args.value(value) || !parseTriple(value, options.placement.translate)) {
-        error = "--translate takes X,Y,Z";
-        return ParseResult::Usage;
-      }
-      if (translateGiven) {
-        error = "--translate is given twice";
-        return ParseResult::Usage;
-      }
-      translateGiven = true;
-    } else if (arg == "--crease") {
-      double degrees = 0;
-      if (!args.value(value) || !parseNumber(value, degrees) || degrees < 0 || degrees > 180) {
-        error = "--crease takes an angle in degrees from 0 to 180";
-        return ParseResult::Usage;
-      }
-      if (creaseGiven) {
-        error = "--crease is given twice";
-        return ParseResult::Usage;
-      }
-      creaseGiven = true;
-      options.surface.creaseDegrees = degrees;
-    } else if (arg == "--keep-winding") {
-      options.surface.keepWinding = true;
-    } else if (arg == "--name") {
-      if (!args.value(value) || !isVrmlSubsetName(value)) {
-        error = "--name takes a name of letters, digits and _ (at most 64, not starting with a digit)";
-        return ParseResult::Usage;
-      }
-      options.name = value;
-    } else {
-      error = "unknown option " + arg;
-      return ParseResult::Usage;
-    }
-  }
+  // Each check refuses an absent value as it refuses an empty one.
+  const std::vector<Option> table = {
+      quietOption(options.quiet),
+      outputOption(options.output, "-o needs the output file", "only one output file"),
+      {{"--colour", "--color"}, true,
+       [&](const std::string& name, const std::string& value, std::string& message) {
+         Colour colour;
+         if (!colourFrom(value, colour))
+           return refuse(message, name + " takes R,G,B with each number 0..1, as in 0.9,0.3,0.3");
+         options.colours.push_back(colour);
+         return true;
+       }},
+      {{"--scale"}, true,
+       [&](const std::string&, const std::string& value, std::string& message) {
+         return (parseNumber(value, options.placement.scale) && options.placement.scale != 0) ||
+                refuse(message, "--scale takes a number other than 0");
+       },
+       true},
+      {{"--translate"}, true,
+       [&](const std::string&, const std::string& value, std::string& message) {
+         return parseTriple(value, options.placement.translate) || refuse(message, "--translate takes X,Y,Z");
+       },
+       true},
+      {{"--crease"}, true,
+       [&](const std::string&, const std::string& value, std::string& message) {
+         double degrees = 0;
+         if (!parseNumber(value, degrees) || degrees < 0 || degrees > 180)
+           return refuse(message, "--crease takes an angle in degrees from 0 to 180");
+         options.surface.creaseDegrees = degrees;
+         return true;
+       },
+       true},
+      {{"--keep-winding"}, false,
+       [&](const std::string&, const std::string&, std::string&) {
+         options.surface.keepWinding = true;
+         return true;
+       }},
+      {{"--name"}, true,
+       [&](const std::string&, const std::string& value, std::string& message) {
+         if (!isVrmlSubsetName(value))
+           return refuse(message,
+                         "--name takes a name of letters, digits and _ (at most 64, not starting with a digit)");
+         options.name = value;
+         return true;
+       }},
+  };
+  const ParseResult read = readOptions(argc, argv, table, AbsentValue::AsEmpty, options.inputs, error);
+  if (read != ParseResult::Run) return read;
   if (options.inputs.empty()) {
     error = "no input file";
     return ParseResult::Usage;

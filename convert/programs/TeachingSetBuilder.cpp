@@ -221,27 +221,13 @@ was), 2 wrong usage.
 ParseResult parseTeachingSetArguments(int argc, const char* const* argv, TeachingSetOptions& options,
                                       std::string& error) {
   options = TeachingSetOptions{};
-  ArgumentReader args(argc, argv);
   std::vector<std::string> positional;
-  std::string arg;
-  ArgumentKind kind;
-  while (args.next(arg, kind)) {
-    if (kind == ArgumentKind::Input) {
-      positional.push_back(arg);
-    } else if (kind == ArgumentKind::Help) {
-      return ParseResult::Help;
-    } else if (kind == ArgumentKind::Version) {
-      return ParseResult::Version;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (!args.valueOnce(options.output, "-o needs the directory to make", "only one output directory", error))
-        return ParseResult::Usage;
-    } else {
-      error = "unknown option " + arg;
-      return ParseResult::Usage;
-    }
-  }
+  const std::vector<Option> table = {
+      quietOption(options.quiet),
+      outputOption(options.output, "-o needs the directory to make", "only one output directory"),
+  };
+  const ParseResult read = readOptions(argc, argv, table, AbsentValue::AsEmpty, positional, error);
+  if (read != ParseResult::Run) return read;
   if (positional.size() != 1) {
     error = positional.empty() ? "no manifest" : "one manifest only";
     return ParseResult::Usage;
