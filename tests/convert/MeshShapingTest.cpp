@@ -2,6 +2,7 @@
 // crease angle, faces back to back kept apart, and closed inputs wound
 // inside out turned round (or kept, and reported either way).
 #include "ConvertTestSupport.h"
+#include "MeshMeasures.h"
 
 #include "MeshAssembly.h"
 
@@ -16,6 +17,7 @@ namespace {
 using convert::MeshAssembly;
 using convert::SurfaceOptions;
 using convert::TurnedInput;
+using convert_test::signedVolume;
 using convert_test::Triangle;
 
 void add(MeshAssembly& assembly, const std::vector<Triangle>& triangles, int input = 0, bool inverted = false) {
@@ -25,20 +27,6 @@ void add(MeshAssembly& assembly, const std::vector<Triangle>& triangles, int inp
     ASSERT_TRUE(inverted ? assembly.addTriangle(t.p[0], t.p[2], t.p[1], error)
                          : assembly.addTriangle(t.p[0], t.p[1], t.p[2], error))
         << error;
-}
-
-// Signed volume of the mesh's whole-surface group as written.
-double signedVolume(const OrnMesh& mesh) {
-  double volume = 0;
-  const auto& all = mesh.forward.back();
-  for (size_t i = 0; i < all.size(); i += 3) {
-    const float* p = &mesh.positions[3 * all[i]];
-    const float* q = &mesh.positions[3 * all[i + 1]];
-    const float* r = &mesh.positions[3 * all[i + 2]];
-    volume += (p[0] * (q[1] * r[2] - q[2] * r[1]) + p[1] * (q[2] * r[0] - q[0] * r[2]) +
-               p[2] * (q[0] * r[1] - q[1] * r[0])) / 6.0;
-  }
-  return volume;
 }
 
 // The face normal (unit) of triangle t of the whole-surface group.

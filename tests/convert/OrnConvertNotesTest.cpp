@@ -2,6 +2,7 @@
 // out, a size that suggests another unit), its --crease and --keep-winding
 // options, and counts in words; none of them changes the exit status.
 #include "ConvertTestSupport.h"
+#include "MeshMeasures.h"
 
 #include "OrnConvert.h"
 #include "OrnFormat.h"
@@ -15,6 +16,7 @@ using convert::runOrnConvert;
 
 namespace {
 
+using convert_test::signedVolume;
 using testsupport::readFile;
 
 std::vector<Triangle> scaled(std::vector<Triangle> triangles, float factor) {
@@ -35,19 +37,6 @@ OrnMesh readBack(const std::string& path) {
   std::string error;
   EXPECT_TRUE(parseOrn(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), mesh, error)) << error;
   return mesh;
-}
-
-double signedVolume(const OrnMesh& mesh) {
-  double volume = 0;
-  const auto& all = mesh.forward.back();
-  for (size_t i = 0; i < all.size(); i += 3) {
-    const float* p = &mesh.positions[3 * all[i]];
-    const float* q = &mesh.positions[3 * all[i + 1]];
-    const float* r = &mesh.positions[3 * all[i + 2]];
-    volume += (p[0] * (q[1] * r[2] - q[2] * r[1]) + p[1] * (q[2] * r[0] - q[0] * r[2]) +
-               p[2] * (q[0] * r[1] - q[1] * r[0])) / 6.0;
-  }
-  return volume;
 }
 
 class OrnConvertNotesTest : public ::testing::Test {
