@@ -47,9 +47,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 log=$build/ctest.log
 rc=0
-# -noreset: see tools/run-tests.sh.
+# -noreset: see tools/run-tests.sh. The browser tests (label "browser") run
+# in the plain build only: the page they drive is the same bytes here, and
+# orn-share's own code is checked by its tests in tests/share.
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-  ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" >"$log" 2>&1 || rc=$?
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE browser "$@" >"$log" 2>&1 || rc=$?
 done=$(date +%s)
 
 summary=$(grep -E '^[0-9]+% tests passed' "$log" || true)
