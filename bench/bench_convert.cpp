@@ -33,39 +33,45 @@ extern char** environ;
 namespace {
 
 // A UV sphere of 1000 x 501 quads cut in two: exactly 1,000,000 triangles
-// over 500,002 distinct vertices, written as binary STL (face normal and
-// three corners per record, as every exporter writes them).
+// over 500,002 distinct vertices. Calls triangle(a, b, c) for each, in
+// order, with its three corners.
+template <typename Triangle>
+void forEachSphereTriangle(Triangle&& triangle) {
+  const int segments = 1000, bands = 501;
+  const double pi = 3.14159265358979323846;
+  auto point = [&](int b, int s, float* out) {
+    const double theta = pi * b / bands, phi = 2 * pi * (s % segments) / segments;
+    out[0] = b == 0 || b == bands ? 0.0f : static_cast<float>(10 * std::sin(theta) * std::cos(phi));
+    out[1] = b == 0 || b == bands ? 0.0f : static_cast<float>(10 * std::sin(theta) * std::sin(phi));
+    out[2] = static_cast<float>(10 * std::cos(theta));
+  };
+  for (int b = 0; b < bands; ++b)
+    for (int s = 0; s < segments; ++s) {
+      float p00[3], p01[3], p10[3], p11[3];
+      point(b, s, p00), point(b, s + 1, p01), point(b + 1, s, p10), point(b + 1, s + 1, p11);
+      if (b != bands - 1) triangle(p00, p10, p11);
+      if (b != 0) triangle(p00, p11, p01);
+    }
+}
+
+// That sphere as binary STL (face normal and three corners per record, as
+// every exporter writes them).
 const std::string& sphereStl() {
   static const std::string path = [] {
     static std::string dir = (std::filesystem::temp_directory_path() / "bench_convert_XXXXXX").string();
     if (!::mkdtemp(dir.data())) std::abort();
     std::atexit([] { std::filesystem::remove_all(dir); });
     const std::string file = dir + "/sphere_1m.stl";
-    const int segments = 1000, bands = 501;
-    const double pi = 3.14159265358979323846;
-    auto point = [&](int b, int s, float* out) {
-      const double theta = pi * b / bands, phi = 2 * pi * (s % segments) / segments;
-      out[0] = b == 0 || b == bands ? 0.0f : static_cast<float>(10 * std::sin(theta) * std::cos(phi));
-      out[1] = b == 0 || b == bands ? 0.0f : static_cast<float>(10 * std::sin(theta) * std::sin(phi));
-      out[2] = static_cast<float>(10 * std::cos(theta));
-    };
     std::vector<char> bytes(84, 0);
     uint32_t count = 0;
-    auto add = [&](const float* a, const float* b, const float* c) {
+    forEachSphereTriangle([&](const float* a, const float* b, const float* c) {
       const float normal[3] = {0, 0, 1};
       const char* parts[4] = {reinterpret_cast<const char*>(normal), reinterpret_cast<const char*>(a),
                               reinterpret_cast<const char*>(b), reinterpret_cast<const char*>(c)};
       for (const char* p : parts) bytes.insert(bytes.end(), p, p + 12);
       bytes.insert(bytes.end(), 2, 0);
       ++count;
-    };
-    for (int b = 0; b < bands; ++b)
-      for (int s = 0; s < segments; ++s) {
-        float p00[3], p01[3], p10[3], p11[3];
-        point(b, s, p00), point(b, s + 1, p01), point(b + 1, s, p10), point(b + 1, s + 1, p11);
-        if (b != bands - 1) add(p00, p10, p11);
-        if (b != 0) add(p00, p11, p01);
-      }
+    });
     std::memcpy(bytes.data() + 80, &count, 4);
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file;
@@ -102,25 +108,11 @@ BENCHMARK(BM_OrnConvert)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The assembly's last step alone on the same sphere's triangles (added
 // untimed): the crease split, the inside-out check, normals and groups.
 void BM_MeshAssemblyFinish(benchmark::State& state) {
-  const int segments = 1000, bands = 501;
-  const double pi = 3.14159265358979323846;
-  auto point = [&](int b, int s, float* out) {
-    const double theta = pi * b / bands, phi = 2 * pi * (s % segments) / segments;
-    out[0] = b == 0 || b == bands ? 0.0f : static_cast<float>(10 * std::sin(theta) * std::cos(phi));
-    out[1] = b == 0 || b == bands ? 0.0f : static_cast<float>(10 * std::sin(theta) * std::sin(phi));
-    out[2] = static_cast<float>(10 * std::cos(theta));
-  };
   for (auto _ : state) {
     state.PauseTiming();
     convert::MeshAssembly assembly;
     std::string error;
-    for (int b = 0; b < bands; ++b)
-      for (int s = 0; s < segments; ++s) {
-        float p00[3], p01[3], p10[3], p11[3];
-        point(b, s, p00), point(b, s + 1, p01), point(b + 1, s, p10), point(b + 1, s + 1, p11);
-        if (b != bands - 1) assembly.addTriangle(p00, p10, p11, error);
-        if (b != 0) assembly.addTriangle(p00, p11, p01, error);
-      }
+    forEachSphereTriangle([&](const float* a, const float* b, const float* c) { assembly.addTriangle(a, b, c, error); });
     state.ResumeTiming();
     const OrnMesh mesh = assembly.finish();
     state.counters["vertices"] = mesh.vertexCount;

@@ -4,6 +4,7 @@
 #include "ImageCompare.h"
 #include "OrnRender.h"
 #include "PngFile.h"
+#include "RenderRun.h"
 #include "ScaledSurface.h"
 #include "TempDir.h"
 
@@ -30,19 +31,7 @@ protected:
     const std::string output = dir_.file("picture-" + std::to_string(++count_) + ".png");
     std::vector<std::string> words{"orn-render", input, "-o", output};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<const char*> argv;
-    for (const std::string& word : words) argv.push_back(word.c_str());
-    render::RenderOptions options;
-    std::string message;
-    EXPECT_EQ(render::parseArguments(static_cast<int>(argv.size()), argv.data(), options, message),
-              cli::ParseResult::Run)
-        << message;
-    std::ostringstream err;
-    EXPECT_EQ(render::runRender(options, err), 0) << err.str();
-    render::Image image;
-    std::string error;
-    EXPECT_TRUE(render::readPngFile(output, image, error)) << error;
-    return image;
+    return rendertest::renderPicture(words, output);
   }
   std::string tetrahedron(double size, double corner = 0) {
     std::ostringstream name;

@@ -14,6 +14,7 @@
 //   regenerate the references with the same command and say why in the commit.
 // - Anything else is a fault.
 #include "ImageCompare.h"
+#include "RenderRun.h"
 #include "OrnRender.h"
 #include "Picture.h"
 #include "PngFile.h"
@@ -66,21 +67,7 @@ std::string withDirectory(std::string argument) {
 render::Image draw(const std::vector<std::string>& arguments, const std::string& output, int tileLimit = 0) {
   std::vector<std::string> words{"orn-render", "-o", output, "--size", kPictureSize};
   for (const std::string& argument : arguments) words.push_back(withDirectory(argument));
-  std::vector<const char*> argv;
-  for (const std::string& word : words) argv.push_back(word.c_str());
-
-  render::RenderOptions options;
-  std::string message;
-  EXPECT_EQ(render::parseArguments(static_cast<int>(argv.size()), argv.data(), options, message),
-            cli::ParseResult::Run)
-      << message;
-  options.tileLimit = tileLimit;
-  std::ostringstream err;
-  EXPECT_EQ(render::runRender(options, err), 0) << err.str();
-  render::Image image;
-  std::string error;
-  EXPECT_TRUE(render::readPngFile(output, image, error)) << error;
-  return image;
+  return rendertest::renderPicture(words, output, tileLimit);
 }
 
 class SceneTest : public ::testing::TestWithParam<SceneCase> {};
