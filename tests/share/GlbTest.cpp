@@ -2,6 +2,7 @@
 // programs read it) for the plain file, and decoded with meshoptimizer for
 // the compressed one, against the surfaces as the viewer loads them.
 #include "GlbReading.h"
+#include "SceneChoices.h"
 #include "SceneLoader.h"
 #include "ShareRun.h"
 #include "SurfaceModel.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -23,22 +25,30 @@ using testsupport::readFile;
 
 const std::string kSmallWrl = std::string(VIEWER_SOURCE_DIR) + "/tests/models_vrml/fixtures/small_surface.wrl";
 
-// What each surface should hold, from the scene as the viewer loads it.
+// What each surface should hold, from the scene as the viewer loads it with
+// --hide and --opacity applied.
 struct Expected {
   std::string label;
   size_t triangles = 0;
   std::vector<std::array<float, 3>> colours; // coloured groups with triangles
+  float opacity = 1;
+  bool shown = true;
 };
 
-std::vector<Expected> expectedSurfaces(const std::vector<std::string>& inputs) {
+std::vector<Expected> expectedSurfaces(const std::vector<std::string>& inputs,
+                                       const render::SceneChoices& choices = {}) {
   render::Scene scene;
   render::Refusal refusal;
   EXPECT_TRUE(render::loadInputs(inputs, scene, refusal)) << refusal.file << ": " << refusal.reason;
+  std::string message;
+  EXPECT_TRUE(render::applyNames(choices, scene, message)) << message;
   std::vector<Expected> out;
   for (size_t i = 0; i < scene.view.models.size(); ++i) {
     const SurfaceModel& m = *scene.view.models[i];
     Expected e;
     e.label = scene.labels[i];
+    e.opacity = m.getOpacity();
+    e.shown = m.isShown();
     for (int g = 0; g + 1 < m.groupCount; ++g) {
       const auto& lists = m.vertexRecords.empty() ? m.forwardIndices : m.groupForward;
       const size_t n = std::min<size_t>(size_t(std::max(m.triangleCount[g], 0)), lists[g].size() / 3);
@@ -73,58 +83,85 @@ protected:
   }
 };
 
-TEST_F(ShareGlb, PlainTeachingSetReadsBackThroughAssimpAsLoaded) {
-  const std::string dir = TEACHING_MODEL_DIR;
-  const std::string bytes = share({dir, "--hide", "bone", "--opacity", "Scala Media=0.25"}, "plain.glb");
-  const std::vector<Expected> expected = expectedSurfaces({dir});
-  ASSERT_EQ(expected.size(), teaching_set::kSurfaceCount);
+struct PlainCase {
+  const char* name;
+  std::vector<std::string> inputs;
+  render::SceneChoices choices; // given to orn-share as --hide and --opacity
+  const char* root;             // the root node's name: the title
+};
 
-  Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "glb");
-  ASSERT_NE(scene, nullptr) << importer.GetErrorString();
-  const aiNode* root = childNamed(scene->mRootNode, "Durur Ozuved teaching model");
-  ASSERT_NE(root, nullptr);
-  aiVector3D scale, position;
-  aiQuaternion rotation;
-  root->mTransformation.Decompose(scale, rotation, position);
-  EXPECT_NEAR(scale.x, 0.001, 1e-9);
-  EXPECT_NEAR(scale.z, 0.001, 1e-9);
-  ASSERT_EQ(root->mNumChildren, expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(expected[i].label);
-    const aiNode* node = root->mChildren[i];
-    EXPECT_EQ(node->mName.C_Str(), expected[i].label);
-    EXPECT_EQ(expected[i].label, teaching_set::kSurfaces[i].label);
-    size_t triangles = 0;
-    ASSERT_EQ(node->mNumMeshes, expected[i].colours.size());
-    const float opacity = i == 0 ? 0.25f : teaching_set::kSurfaces[i].opacity;
-    for (unsigned k = 0; k < node->mNumMeshes; ++k) {
-      const aiMesh* mesh = scene->mMeshes[node->mMeshes[k]];
-      triangles += mesh->mNumFaces;
-      EXPECT_TRUE(mesh->HasNormals());
-      aiColor4D colour;
-      ASSERT_EQ(scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_BASE_COLOR, colour), aiReturn_SUCCESS);
-      EXPECT_NEAR(colour.r, expected[i].colours[k][0], 1e-6);
-      EXPECT_NEAR(colour.g, expected[i].colours[k][1], 1e-6);
-      EXPECT_NEAR(colour.b, expected[i].colours[k][2], 1e-6);
-      EXPECT_NEAR(colour.a, opacity, 1e-6);
+TEST_F(ShareGlb, PlainFileReadsBackThroughAssimpAsLoaded) {
+  render::SceneChoices teachingChoices;
+  teachingChoices.hidden = {"bone"};
+  teachingChoices.opacities = {{"Scala Media", 0.25f}};
+  render::SceneChoices wrlChoices;
+  wrlChoices.opacities = {{"small_surface", 0.5f}};
+  const PlainCase cases[] = {
+      {"teaching set", {TEACHING_MODEL_DIR}, teachingChoices, "Durur Ozuved teaching model"},
+      {"one interleaved .wrl", {kSmallWrl}, wrlChoices, "small_surface.wrl"},
+      {"two .orn files", {std::string(TEACHING_MODEL_DIR) + "/RWM.orn", std::string(TEACHING_MODEL_DIR) + "/CA.orn"},
+       {}, "RWM.orn, CA.orn"},
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.inputs;
+    for (const std::string& name : c.choices.hidden) arguments.insert(arguments.end(), {"--hide", name});
+    for (const auto& [name, opacity] : c.choices.opacities) {
+      char value[32];
+      std::snprintf(value, sizeof value, "%g", opacity);
+      arguments.insert(arguments.end(), {"--opacity", name + "=" + value});
     }
-    EXPECT_EQ(triangles, expected[i].triangles);
-  }
+    const std::string bytes = share(arguments, "plain.glb");
+    const std::vector<Expected> expected = expectedSurfaces(c.inputs, c.choices);
 
-  // What assimp does not carry: blending, double sides, the hidden surface.
-  const Glb glb = parseGlb(bytes);
-  for (const json& material : glb.document["materials"]) {
-    EXPECT_TRUE(material.value("doubleSided", false));
-    EXPECT_EQ(material["pbrMetallicRoughness"].value("metallicFactor", 1.0), 0.0);
-    EXPECT_EQ(material["pbrMetallicRoughness"].value("roughnessFactor", 1.0), 1.0);
-    const double alpha = material["pbrMetallicRoughness"]["baseColorFactor"][3];
-    EXPECT_EQ(material.value("alphaMode", "OPAQUE"), alpha < 1 ? "BLEND" : "OPAQUE");
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "glb");
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    const aiNode* root = childNamed(scene->mRootNode, c.root);
+    ASSERT_NE(root, nullptr);
+    aiVector3D scale, position;
+    aiQuaternion rotation;
+    root->mTransformation.Decompose(scale, rotation, position);
+    EXPECT_NEAR(scale.x, 0.001, 1e-9);
+    EXPECT_NEAR(scale.y, 0.001, 1e-9);
+    EXPECT_NEAR(scale.z, 0.001, 1e-9);
+    ASSERT_EQ(root->mNumChildren, expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(expected[i].label);
+      const aiNode* node = root->mChildren[i];
+      EXPECT_EQ(node->mName.C_Str(), expected[i].label);
+      size_t triangles = 0;
+      ASSERT_EQ(node->mNumMeshes, expected[i].colours.size());
+      for (unsigned k = 0; k < node->mNumMeshes; ++k) {
+        const aiMesh* mesh = scene->mMeshes[node->mMeshes[k]];
+        triangles += mesh->mNumFaces;
+        EXPECT_TRUE(mesh->HasNormals());
+        aiColor4D colour;
+        ASSERT_EQ(scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_BASE_COLOR, colour), aiReturn_SUCCESS);
+        EXPECT_NEAR(colour.r, expected[i].colours[k][0], 1e-6);
+        EXPECT_NEAR(colour.g, expected[i].colours[k][1], 1e-6);
+        EXPECT_NEAR(colour.b, expected[i].colours[k][2], 1e-6);
+        EXPECT_NEAR(colour.a, expected[i].opacity, 1e-6);
+      }
+      EXPECT_EQ(triangles, expected[i].triangles);
+    }
+
+    // What assimp does not carry: blending, double sides, hidden surfaces.
+    const Glb glb = parseGlb(bytes);
+    for (const json& material : glb.document["materials"]) {
+      EXPECT_TRUE(material.value("doubleSided", false));
+      EXPECT_EQ(material["pbrMetallicRoughness"].value("metallicFactor", 1.0), 0.0);
+      EXPECT_EQ(material["pbrMetallicRoughness"].value("roughnessFactor", 1.0), 1.0);
+      const double alpha = material["pbrMetallicRoughness"]["baseColorFactor"][3];
+      EXPECT_EQ(material.value("alphaMode", "OPAQUE"), alpha < 1 ? "BLEND" : "OPAQUE");
+    }
+    const std::vector<Surface> read = surfaces(glb);
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i)
+      EXPECT_EQ(read[i].node.contains("extras") && read[i].node["extras"]["shown"] == false, !expected[i].shown)
+          << read[i].name;
+    EXPECT_EQ(glb.document["asset"]["generator"], "orn-share");
   }
-  const std::vector<Surface> read = surfaces(glb);
-  for (const Surface& s : read)
-    EXPECT_EQ(s.node.contains("extras") && s.node["extras"]["shown"] == false, s.name == "Bone") << s.name;
-  EXPECT_EQ(glb.document["asset"]["generator"], "orn-share");
 }
 
 // Compressed and plain files of the same inputs: the same surfaces and
