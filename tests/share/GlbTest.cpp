@@ -189,7 +189,9 @@ TEST_F(ShareGlb, CompressedHoldsThePlainTriangles) {
                 compressed.document["extensionsRequired"].end());
     }
     // Tiny files gain nothing from compression; the teaching set must.
-    if (inputs.front() == TEACHING_MODEL_DIR) EXPECT_LT(compressed.bin.size() * 3, plain.bin.size());
+    if (inputs.front() == TEACHING_MODEL_DIR) {
+      EXPECT_LT(compressed.bin.size() * 3, plain.bin.size());
+    }
     const std::vector<Surface> a = surfaces(plain), b = surfaces(compressed);
     const std::vector<Expected> expected = expectedSurfaces(inputs);
     ASSERT_EQ(a.size(), expected.size());
