@@ -110,7 +110,7 @@ export function flatMaterial() {
 // The viewer's gradient quad spans ±50 000 at depth 100 000 under a 45°
 // field of view, so the window shows only the middle of it: from this share
 // of the way up at the bottom edge to its mirror at the top.
-const GRADIENT_BOTTOM_SHARE = 0.5 - Math.tan(Math.PI / 8) / 2;
+const GRADIENT_BOTTOM_SHARE = 0.5 - Math.tan(Math.PI / 8);
 // Lit like the scene with the normal toward the eye: colour × 1.25, clamped
 // at the quad's corners and interpolated between them.
 const GRADIENT_BOTTOM = [0.651, 0.655, 0.712].map((c) => Math.min(1, c * 1.25));

@@ -181,6 +181,12 @@ async function start() {
   window.addEventListener('hashchange', fromAddress);
   if (location.hash === '#present') setPresenting(true);
   new ResizeObserver(() => view.requestRender()).observe(canvas);
+  let idle = 0;
+  document.getElementById('view').addEventListener('pointermove', () => {
+    document.body.classList.add('pointer-active');
+    clearTimeout(idle);
+    idle = setTimeout(() => document.body.classList.remove('pointer-active'), 2500);
+  });
   view.home();
 }
 
