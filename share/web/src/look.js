@@ -11,7 +11,9 @@ uniform vec3 colour;
 uniform float inside;
 varying vec3 vColour;
 void main() {
-  vec3 n = normalize(normalMatrix * normal);
+  vec3 n = normalMatrix * normal;
+  float l = length(n);
+  n = l > 0.0 ? n / l : vec3(0.0); // a zero normal stays unlit, as in GL
   // The inside is grey and lit with the inward normal.
   vec3 base = colour;
   if (inside > 0.5) { n = -n; base = vec3(0.5); }

@@ -34,6 +34,59 @@ function reversedIndex(index) {
   return new THREE.BufferAttribute(out, 1);
 }
 
+// Positions moved into model units by the surface's own transform (the
+// dequantisation of a compressed file), normals turned with it, as floats.
+// An attribute's numbers as they are stored, with what turns them into
+// values: (array, stride, offset, scale, floor) where value = max(raw ×
+// scale, floor).
+function layout(attribute) {
+  const array = attribute.isInterleavedBufferAttribute ? attribute.data.array : attribute.array;
+  const stride = attribute.isInterleavedBufferAttribute ? attribute.data.stride : attribute.itemSize;
+  const offset = attribute.isInterleavedBufferAttribute ? attribute.offset : 0;
+  let scale = 1, floor = -Infinity;
+  if (attribute.normalized) {
+    if (array instanceof Int8Array) { scale = 1 / 127; floor = -1; }
+    else if (array instanceof Int16Array) { scale = 1 / 32767; floor = -1; }
+    else if (array instanceof Uint8Array) scale = 1 / 255;
+    else if (array instanceof Uint16Array) scale = 1 / 65535;
+  }
+  return { array, stride, offset, scale, floor };
+}
+
+function toModel(position, normal, matrix) {
+  const count = position.count;
+  const P = layout(position), N = layout(normal);
+  if (P.array.length < (count - 1) * P.stride + P.offset + 3 || N.array.length < (count - 1) * N.stride + N.offset + 3)
+    return { finite: false };
+  const p = new Float32Array(3 * count), n = new Float32Array(3 * count);
+  const e = matrix.elements;
+  const m = new THREE.Matrix3().getNormalMatrix(matrix).elements;
+  const min = [Infinity, Infinity, Infinity], max = [-Infinity, -Infinity, -Infinity];
+  for (let i = 0; i < count; ++i) {
+    const j = i * P.stride + P.offset, k = i * N.stride + N.offset;
+    const x = Math.max(P.array[j] * P.scale, P.floor), y = Math.max(P.array[j + 1] * P.scale, P.floor);
+    const z = Math.max(P.array[j + 2] * P.scale, P.floor);
+    const px = e[0] * x + e[4] * y + e[8] * z + e[12];
+    const py = e[1] * x + e[5] * y + e[9] * z + e[13];
+    const pz = e[2] * x + e[6] * y + e[10] * z + e[14];
+    p[3 * i] = px; p[3 * i + 1] = py; p[3 * i + 2] = pz;
+    if (px < min[0]) min[0] = px; if (px > max[0]) max[0] = px;
+    if (py < min[1]) min[1] = py; if (py > max[1]) max[1] = py;
+    if (pz < min[2]) min[2] = pz; if (pz > max[2]) max[2] = pz;
+    const a = Math.max(N.array[k] * N.scale, N.floor), b = Math.max(N.array[k + 1] * N.scale, N.floor);
+    const c = Math.max(N.array[k + 2] * N.scale, N.floor);
+    let nx = m[0] * a + m[3] * b + m[6] * c, ny = m[1] * a + m[4] * b + m[7] * c, nz = m[2] * a + m[5] * b + m[8] * c;
+    const length = Math.hypot(nx, ny, nz);
+    if (length > 0) { nx /= length; ny /= length; nz /= length; }
+    n[3 * i] = nx; n[3 * i + 1] = ny; n[3 * i + 2] = nz;
+  }
+  const finite = count > 0 && Number.isFinite(min[0] + min[1] + min[2] + max[0] + max[1] + max[2]);
+  return {
+    from: normal, matrix: matrix.clone(), min, max, finite,
+    position: new THREE.BufferAttribute(p, 3), normal: new THREE.BufferAttribute(n, 3),
+  };
+}
+
 export class View {
   constructor(canvas, scene, gltf) {
     this.canvas = canvas;
@@ -92,6 +145,7 @@ export class View {
     const rootInverse = root.matrixWorld.clone().invert();
     if (root.children.length !== this.info.surfaces.length)
       throw new PageError('The page\'s surfaces do not match its list of structures.');
+    const converted = new Map();
     root.children.forEach((node, i) => {
       const info = this.info.surfaces[i];
       const surface = {
@@ -108,28 +162,31 @@ export class View {
         const normal = geometry.getAttribute('normal');
         const index = geometry.getIndex();
         if (!position || !normal || !index || normal.count !== position.count || !checkIndices(index, position.count) ||
-            mesh.isSkinnedMesh || (mesh.geometry.morphAttributes && Object.keys(mesh.geometry.morphAttributes).length))
+            mesh.isSkinnedMesh || (geometry.morphAttributes && Object.keys(geometry.morphAttributes).length))
           throw new PageError(`The page's surface "${info.label}" is damaged.`);
         const matrix = new THREE.Matrix4().multiplyMatrices(rootInverse, mesh.matrixWorld);
-        geometry.computeBoundingBox();
-        const box = geometry.boundingBox.clone().applyMatrix4(matrix);
-        if (!Number.isFinite(box.min.x + box.min.y + box.min.z + box.max.x + box.max.y + box.max.z))
-          throw new PageError(`The page's surface "${info.label}" is damaged.`);
-        ['x', 'y', 'z'].forEach((k, a) => {
-          surface.boundsMin[a] = Math.min(surface.boundsMin[a], box.min[k]);
-          surface.boundsMax[a] = Math.max(surface.boundsMax[a], box.max[k]);
-        });
+        // Surfaces in model units with plain float attributes: quantised
+        // ones would cost every frame (and every pick) their conversion.
+        let model = converted.get(position);
+        if (!model || model.from !== normal || !model.matrix.equals(matrix)) {
+          model = toModel(position, normal, matrix);
+          converted.set(position, model);
+        }
+        if (!model.finite) throw new PageError(`The page's surface "${info.label}" is damaged.`);
+        for (let a = 0; a < 3; ++a) {
+          surface.boundsMin[a] = Math.min(surface.boundsMin[a], model.min[a]);
+          surface.boundsMax[a] = Math.max(surface.boundsMax[a], model.max[a]);
+        }
         const c = mesh.material && mesh.material.color ? mesh.material.color : new THREE.Color(1, 1, 1);
         const colour = [c.r, c.g, c.b];
         const forward = new THREE.BufferGeometry();
-        forward.setAttribute('position', position);
-        forward.setAttribute('normal', normal);
+        forward.setAttribute('position', model.position);
+        forward.setAttribute('normal', model.normal);
         forward.setIndex(index);
-        const group = { forward, reverse: null, matrix, inside: null, outside: null, pick: null };
+        const group = { forward, reverse: null, inside: null, outside: null, pick: null };
         const make = (inside) => {
           const m = new THREE.Mesh(forward, surfaceMaterial(colour, inside, surface.opacityUniform));
           m.matrixAutoUpdate = false;
-          m.matrix.copy(matrix);
           m.frustumCulled = false;
           return m;
         };
@@ -496,7 +553,7 @@ export class View {
     for (const s of this.surfaces) {
       if (!this.isDrawn(s)) continue;
       for (const g of s.groups) {
-        g.pick.matrixWorld.multiplyMatrices(this.world.matrixWorld, g.matrix);
+        g.pick.matrixWorld.copy(this.world.matrixWorld);
         candidates.push(g.pick);
       }
     }
