@@ -150,7 +150,10 @@ async function start() {
   performance.mark('orn-view-built');
   view.onFrame = (n) => {
     html.dataset.frames = String(n);
-    if (n === 1) performance.mark('orn-first-frame');
+    if (n === 1) {
+      performance.mark('orn-first-frame');
+      view.preparePicking();
+    }
     if (html.dataset.state !== 'error') html.dataset.state = 'ready';
   };
 

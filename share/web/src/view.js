@@ -4,6 +4,7 @@ import * as THREE from 'three';
 import { surfaceMaterial, sectionMaterial, flatMaterial, backgroundColours, SCALE_LABEL } from './look.js';
 import { homeOrientation, rotationMatrix } from './trackball.js';
 import { PageError } from './data.js';
+import { PickTree } from './pick.js';
 
 const FIELD_OF_VIEW = 45;
 const TAN_HALF_FOV = Math.tan((FIELD_OF_VIEW * Math.PI) / 360);
@@ -183,7 +184,7 @@ export class View {
         forward.setAttribute('position', model.position);
         forward.setAttribute('normal', model.normal);
         forward.setIndex(index);
-        const group = { forward, reverse: null, inside: null, outside: null, pick: null };
+        const group = { forward, reverse: null, inside: null, outside: null, tree: null };
         const make = (inside) => {
           const m = new THREE.Mesh(forward, surfaceMaterial(colour, inside, surface.opacityUniform));
           m.matrixAutoUpdate = false;
@@ -192,10 +193,6 @@ export class View {
         };
         group.inside = make(true);
         group.outside = make(false);
-        // Picking sees both sides of every triangle, once.
-        group.pick = new THREE.Mesh(forward, new THREE.MeshBasicMaterial({ side: THREE.DoubleSide }));
-        group.pick.matrixAutoUpdate = false;
-        group.pick.userData.surface = i;
         surface.groups.push(group);
       }
       // The inside of every group first, then the outside, as the viewer.
@@ -544,27 +541,43 @@ export class View {
     return true;
   }
 
+  // Builds the picking trees one group at a time while the page is idle,
+  // so that the first hover finds them made.
+  preparePicking() {
+    const groups = this.surfaces.flatMap((s) => s.groups).filter((g) => !g.tree);
+    const next = () => {
+      const g = groups.shift();
+      if (!g) return;
+      if (!g.tree) g.tree = new PickTree(g.forward.getAttribute('position').array, g.forward.getIndex().array);
+      setTimeout(next, 0);
+    };
+    setTimeout(next, 0);
+  }
+
   // The structure under a view point (CSS pixels), or -1. Hits that a cut
   // has taken away do not count.
   pick(x, y) {
     const w = Math.max(1, this.canvas.clientWidth), h = Math.max(1, this.canvas.clientHeight);
     this.updateWorld();
-    const candidates = [];
+    const toModel = this.world.matrix.clone().invert().elements;
+    // The ray from the eye through the point, in model units (the view's
+    // transform is a turn and a shift, so lengths stay).
+    const e = [((2 * x) / w - 1) * TAN_HALF_FOV * (w / h), (1 - (2 * y) / h) * TAN_HALF_FOV, -1];
+    const length = Math.hypot(e[0], e[1], e[2]);
+    const o = [toModel[12], toModel[13], toModel[14]];
+    const d = [0, 1, 2].map((k) => (toModel[k] * e[0] + toModel[4 + k] * e[1] + toModel[8 + k] * e[2]) / length);
+    const cuts = [];
+    if (this.volume) for (let a = 0; a < 3; ++a) if (this.clipSide[a]) cuts.push([a, this.clipSide[a], this.sectionPosition(a)]);
+    const keep = (t) => cuts.every(([a, side, p]) => -side * (o[a] + t * d[a]) + side * p + 0.001 >= 0);
+    let best = Infinity, found = -1;
     for (const s of this.surfaces) {
       if (!this.isDrawn(s)) continue;
       for (const g of s.groups) {
-        g.pick.matrixWorld.copy(this.world.matrixWorld);
-        candidates.push(g.pick);
+        if (!g.tree) g.tree = new PickTree(g.forward.getAttribute('position').array, g.forward.getIndex().array);
+        const t = g.tree.nearest(o, d, best, keep);
+        if (t < best) { best = t; found = s.index; }
       }
     }
-    if (candidates.length === 0) return -1;
-    const raycaster = new THREE.Raycaster();
-    raycaster.setFromCamera(new THREE.Vector2((2 * x) / w - 1, 1 - (2 * y) / h), this.camera);
-    const planes = this.clipPlanes();
-    for (const hit of raycaster.intersectObjects(candidates, false)) {
-      if (hit.distance < this.camera.near || hit.distance > this.camera.far) continue;
-      if (planes.every((p) => p.distanceToPoint(hit.point) >= 0)) return hit.object.userData.surface;
-    }
-    return -1;
+    return found;
   }
 }
