@@ -119,6 +119,7 @@ export async function loadSurfaces() {
 export async function inflateVolume(volume) {
   const element = document.getElementById('orn-volume');
   const packed = decodeBase64(element.textContent, 'sections');
+  element.textContent = ''; // the decoded copy is enough
   let raw;
   try {
     const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));

@@ -146,8 +146,19 @@ export class View {
     const rootInverse = root.matrixWorld.clone().invert();
     if (root.children.length !== this.info.surfaces.length)
       throw new PageError('The page\'s surfaces do not match its list of structures.');
+    // Each structure's node by its name in the file (the loader's own names
+    // are altered), else in list order.
+    const byName = new Map();
+    const json = gltf.parser && gltf.parser.json;
+    for (const child of root.children) {
+      const found = gltf.parser && gltf.parser.associations.get(child);
+      const raw = found && json && json.nodes && json.nodes[found.nodes];
+      if (raw && typeof raw.name === 'string') byName.set(raw.name, child);
+    }
+    const named = this.info.surfaces.every((s) => byName.has(s.node)) && byName.size === root.children.length;
+    const nodes = named ? this.info.surfaces.map((s) => byName.get(s.node)) : root.children.slice();
     const converted = new Map();
-    root.children.forEach((node, i) => {
+    nodes.forEach((node, i) => {
       const info = this.info.surfaces[i];
       const surface = {
         index: i, label: info.label, shown: info.shown, opacity: info.opacity,
