@@ -168,7 +168,10 @@ async function start() {
       html.dataset.volume = 'ready';
       status.textContent = '';
       view.requestRender();
-    }).catch(showError);
+    }).catch((e) => {
+      html.dataset.volume = 'error';
+      showError(e);
+    });
   };
   const togglePresenting = () => {
     setPresenting(!document.body.classList.contains('presenting'));

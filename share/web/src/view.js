@@ -1,7 +1,7 @@
 // The 3-D view: the viewer's scene box, camera, trackball orientation, clip
 // planes, section planes, surfaces in its drawing order and its scale bar.
 import * as THREE from 'three';
-import { surfaceMaterial, sectionMaterial, flatMaterial, backgroundColours, SCALE_LABEL } from './look.js';
+import { surfaceMaterial, INSIDE, OUTSIDE, BOTH, sectionMaterial, flatMaterial, backgroundColours, SCALE_LABEL } from './look.js';
 import { homeOrientation, rotationMatrix } from './trackball.js';
 import { PageError } from './data.js';
 import { PickTree } from './pick.js';
@@ -195,20 +195,23 @@ export class View {
         forward.setAttribute('position', model.position);
         forward.setAttribute('normal', model.normal);
         forward.setIndex(index);
-        const group = { forward, reverse: null, inside: null, outside: null, tree: null };
-        const make = (inside) => {
-          const m = new THREE.Mesh(forward, surfaceMaterial(colour, inside, surface.opacityUniform));
+        const group = { forward, reverse: null, inside: null, outside: null, both: null, tree: null };
+        const make = (part) => {
+          const m = new THREE.Mesh(forward, surfaceMaterial(colour, part, surface.opacityUniform));
           m.matrixAutoUpdate = false;
           m.frustumCulled = false;
           return m;
         };
-        group.inside = make(true);
-        group.outside = make(false);
+        group.inside = make(INSIDE);
+        group.outside = make(OUTSIDE);
+        group.both = make(BOTH);
         surface.groups.push(group);
       }
-      // The inside of every group first, then the outside, as the viewer.
+      // The inside of every group first, then the outside, as the viewer;
+      // an opaque surface draws both in one pass.
       for (const g of surface.groups) this.world.add(g.inside);
       for (const g of surface.groups) this.world.add(g.outside);
+      for (const g of surface.groups) this.world.add(g.both);
       this.surfaces.push(surface);
     });
   }
@@ -448,10 +451,11 @@ export class View {
           geometry = g.reverse;
         }
         for (const m of [g.inside, g.outside]) {
-          m.visible = drawn;
+          m.visible = drawn && transparent;
           m.geometry = geometry;
-          m.material.transparent = transparent;
+          m.material.transparent = true;
         }
+        g.both.visible = drawn && !transparent;
       }
     }
 
