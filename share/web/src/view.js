@@ -584,7 +584,23 @@ export class View {
     const cuts = [];
     if (this.volume) for (let a = 0; a < 3; ++a) if (this.clipSide[a]) cuts.push([a, this.clipSide[a], this.sectionPosition(a)]);
     const keep = (t) => cuts.every(([a, side, p]) => -side * (o[a] + t * d[a]) + side * p + 0.001 >= 0);
-    let best = Infinity, found = -1;
+    // A section plane in front hides what lies behind it.
+    let planeAt = Infinity;
+    if (this.volume && this.voxels) {
+      const { dims, spacing, origin } = this.volume;
+      for (let a = 0; a < 3; ++a) {
+        if (!this.showSection[a] || d[a] === 0) continue;
+        const t = (this.sectionPosition(a) - o[a]) / d[a];
+        if (!(t > 0) || !keep(t)) continue;
+        const inside = [0, 1, 2].every((k) => {
+          if (k === a) return true;
+          const v = o[k] + t * d[k];
+          return v >= origin[k] && v <= dims[k] * spacing[k] + origin[k];
+        });
+        if (inside && t < planeAt) planeAt = t;
+      }
+    }
+    let best = planeAt, found = -1;
     for (const s of this.surfaces) {
       if (!this.isDrawn(s)) continue;
       for (const g of s.groups) {
