@@ -164,7 +164,7 @@ export class View {
         index: i, label: info.label, shown: info.shown, opacity: info.opacity,
         opacityUniform: { value: info.opacity },
         boundsMin: [Infinity, Infinity, Infinity], boundsMax: [-Infinity, -Infinity, -Infinity],
-        groups: [], inside: [], outside: [],
+        groups: [],
       };
       const meshes = [];
       node.traverse((o) => { if (o.isMesh) meshes.push(o); });
