@@ -33,6 +33,10 @@ constexpr Surface kSurfaces[kSurfaceCount] = {
     {"12", "bone.orn", "Bone", 0.5f, 0.5},
 };
 
+// The teaching panel's rows, top to bottom, as indices into kSurfaces: the
+// scalae first, then the membranes and the rest in load order.
+constexpr int kPanelRows[kSurfaceCount] = {2, 3, 0, 1, 4, 5, 6, 7, 8, 9, 10, 11};
+
 // The section volume: headerless bytes, x fastest, then y, then z.
 constexpr const char* kSectionFileName = "RW-sections.raw";
 constexpr int kSectionDims[3] = {781, 448, 101};

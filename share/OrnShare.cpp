@@ -93,6 +93,9 @@ int share(const ShareOptions& options, const std::string& pageTemplate, std::ost
   pageScene.scaleLabel = scene->view.showScaleLabel;
   render::backgroundColour(options, pageScene.background, pageScene.gradient);
   for (const SharedSurface& s : shared.surfaces) pageScene.surfaces.push_back({s.label, s.node, s.opacity, s.shown});
+  // A teaching set's rows stand as in the viewer's teaching panel.
+  if (!scene->teachingDirectory.empty() && pageScene.surfaces.size() == teaching_set::kSurfaceCount)
+    pageScene.rows.assign(std::begin(teaching_set::kPanelRows), std::end(teaching_set::kPanelRows));
   PageVolume volume;
   if (!scene->teachingDirectory.empty()) {
     if (!render::loadTeachingVolume(*scene, refusal)) return refuse(err, refusal.file, refusal.reason);

@@ -40,6 +40,7 @@ std::string sceneJson(const PageScene& scene) {
   for (const PageSurface& s : scene.surfaces)
     j["surfaces"].push_back(
         {{"label", s.label}, {"node", s.node}, {"opacity", shortDecimal(s.opacity)}, {"shown", s.shown}});
+  if (!scene.rows.empty()) j["rows"] = scene.rows;
   if (scene.volume) {
     const PageVolume& v = *scene.volume;
     j["volume"] = {{"dims", {v.dims[0], v.dims[1], v.dims[2]}},

@@ -29,6 +29,9 @@ struct PageScene {
   bool gradient = false;
   float background[3] = {0, 0, 0};
   std::vector<PageSurface> surfaces;
+  // The panel's rows top to bottom, as indices into `surfaces`; empty: in
+  // the order of `surfaces` (drawing order stays that order either way).
+  std::vector<int> rows;
   const PageVolume* volume = nullptr; // null: none
 };
 

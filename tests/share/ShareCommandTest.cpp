@@ -119,6 +119,11 @@ TEST_F(ShareCommand, TeachingSetPageHoldsSceneSurfacesAndVolume) {
     EXPECT_NEAR(double(s["opacity"]), teaching_set::kSurfaces[i].opacity, 1e-6);
     EXPECT_EQ(s["shown"], std::string(teaching_set::kSurfaces[i].label) != "Bone");
   }
+  // The rows stand as the viewer's teaching panel shows them: the scalae first.
+  ASSERT_EQ(j["rows"].size(), teaching_set::kSurfaceCount);
+  EXPECT_EQ(j["surfaces"][int(j["rows"][0])]["label"], "Scala Tympani");
+  EXPECT_EQ(j["surfaces"][int(j["rows"][2])]["label"], "Scala Media");
+  EXPECT_EQ(j["surfaces"][int(j["rows"][11])]["label"], "Bone");
   const json& v = j["volume"];
   for (int a = 0; a < 3; ++a) {
     EXPECT_EQ(v["dims"][a], teaching_set::kSectionDims[a]);
@@ -155,6 +160,7 @@ TEST_F(ShareCommand, SurfacePageHasNoVolumeAndItsTitleCannotEndAnElement) {
   ASSERT_EQ(j["surfaces"].size(), 1u);
   EXPECT_EQ(j["surfaces"][0]["label"], "small_surface.wrl");
   EXPECT_EQ(j["surfaces"][0]["shown"], true);
+  EXPECT_FALSE(j.contains("rows")) << "single files keep the order they were given in";
 }
 
 // A scratch tree of bad inputs, and one of outputs that must stay empty.

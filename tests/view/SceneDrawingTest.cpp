@@ -600,8 +600,9 @@ TEST_F(ViewFrame, NearAndFarPlanesHoldTheScene) {
     EXPECT_GT(view.nearPlane, 0.0) << c.name;
     EXPECT_LE(view.nearPlane, std::max(front, 1.0)) << c.name << ": the scene's front is not cut";
     EXPECT_GE(view.farPlane, back) << c.name << ": nor its back";
-    if (front < 1.0)
+    if (front < 1.0) {
       EXPECT_LE(view.nearPlane, 1.0) << c.name;
+    }
     // The depth buffer still tells the scene's front from its back.
     EXPECT_LT(view.farPlane / view.nearPlane, 1e5) << c.name;
   }

@@ -49,11 +49,23 @@ export function readScene() {
       fail(`The page's structure ${i + 1} is damaged.`);
     return { label: s.label, node: s.node, shown: s.shown, opacity: s.opacity };
   });
+  // The panel's rows, top to bottom: a permutation of the structures, or
+  // their own order when absent.
+  let rows = surfaces.map((_, i) => i);
+  if (scene.rows != null) {
+    const given = scene.rows;
+    if (!Array.isArray(given) || given.length !== surfaces.length ||
+        !given.every((r) => Number.isInteger(r) && r >= 0 && r < surfaces.length) ||
+        new Set(given).size !== given.length)
+      fail('The page\'s order of structures is damaged.');
+    rows = given;
+  }
   return {
     title,
     scaleLabel: scene.scaleLabel === true,
     background: { gradient: background.gradient, colour },
     surfaces,
+    rows,
     volume: scene.volume == null ? null : checkVolume(scene.volume),
   };
 }

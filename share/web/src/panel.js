@@ -30,7 +30,7 @@ export function buildPanel(view, { onPlaneShown, onPresent }) {
   document.getElementById('title').textContent = view.info.title;
 
   const list = document.getElementById('structures');
-  const rows = view.surfaces.map((s, i) => {
+  const rowsByIndex = view.surfaces.map((s, i) => {
     const show = element('input', { type: 'checkbox', class: 'show', checked: s.shown, title: 'Toggle this structure on or off' });
     const transparency = element('input', {
       type: 'range', class: 'transparency', min: '0', max: '1', step: '0.01', title: 'Change degree of transparency',
@@ -47,9 +47,11 @@ export function buildPanel(view, { onPlaneShown, onPresent }) {
       if (Number.isFinite(t)) s.opacity = Math.fround(1 - Math.min(1, Math.max(0, t)));
       view.requestRender();
     });
-    list.appendChild(row);
-    return show;
+    return { row, show };
   });
+  // Rows stand in the panel's order; they keep their structure's index.
+  for (const i of view.info.rows) list.appendChild(rowsByIndex[i].row);
+  const rows = rowsByIndex.map((r) => r.show);
 
   const planeBoxes = [];
   const setAll = (shown) => {
