@@ -3,6 +3,7 @@
 #include "OffscreenContext.h"
 #include "Picture.h"
 #include "PngFile.h"
+#include "SceneChoices.h"
 #include "SceneLoader.h"
 #include "SectionTextures.h"
 #include "SurfaceModel.h"
@@ -30,33 +31,8 @@ int usage(std::ostream& err, const std::string& message) {
   return 2;
 }
 
-// --hide and --opacity, by the names the models answer to.
-bool applyNames(const RenderOptions& options, Scene& scene, std::string& message) {
-  for (const std::string& name : options.hidden) {
-    const std::vector<int> found = modelsNamed(scene, name);
-    if (found.empty()) {
-      message = "--hide " + name + ": no surface of that name";
-      return false;
-    }
-    for (int i : found) scene.view.models[static_cast<size_t>(i)]->setShown(false);
-  }
-  for (const auto& [name, opacity] : options.opacities) {
-    const std::vector<int> found = modelsNamed(scene, name);
-    if (found.empty()) {
-      message = "--opacity " + name + ": no surface of that name";
-      return false;
-    }
-    for (int i : found) scene.view.models[static_cast<size_t>(i)]->setOpacity(opacity);
-  }
-  return true;
-}
-
 void applyBackground(const RenderOptions& options, SurfaceView& view) {
-  const float* colour = kBlackBackground;
-  if (options.background == Background::Blue) colour = kLightBlueBackground;
-  if (options.background == Background::Colour) colour = options.colour;
-  for (int c = 0; c < 3; ++c) view.backgroundColour[c] = colour[c];
-  view.gradientBackground = options.background == Background::Gradient;
+  backgroundColour(options, view.backgroundColour, view.gradientBackground);
 }
 
 // The chosen planes shown (and cut at, with --clip), as the Sections

@@ -39,19 +39,6 @@ bool encodePng(std::FILE* file, const Image& image, std::string& error) {
 
 } // namespace
 
-bool checkWritable(const std::string& target, std::string& error) {
-  if (targetIsDirectory(target)) {
-    error = "is a directory";
-    return false;
-  }
-  AtomicFile probe;
-  if (!probe.open(target, error)) {
-    error = "cannot write there: " + error;
-    return false;
-  }
-  return true; // the probe removes its file
-}
-
 bool readPngFile(const std::string& path, Image& image, std::string& error) {
   png_image png;
   std::memset(&png, 0, sizeof png);

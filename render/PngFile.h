@@ -18,10 +18,6 @@ struct Image {
   std::vector<uint8_t> rgb;
 };
 
-// Whether a picture could be written as `target`: the directory takes a new
-// file and the target is not a directory. False with `error` set otherwise.
-bool checkWritable(const std::string& target, std::string& error);
-
 // Reads a PNG of any colour type as 8-bit RGB (alpha is dropped).
 bool readPngFile(const std::string& path, Image& image, std::string& error);
 

@@ -1,38 +1,17 @@
 #include "RenderOptions.h"
 
-#include "NetworkFormat.h"
 #include "TeachingSetLayout.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 namespace render {
 
 namespace {
-
-// Splits "a,b,c" at every comma; empty fields are kept.
-std::vector<std::string> fields(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
-}
-
-// A whole field as a decimal integer, nothing before or after it.
-bool parseInt(const std::string& text, int& value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  auto [end, error] = std::from_chars(first, last, value);
-  return error == std::errc() && end == last && first != last;
-}
 
 // A whole field as a finite decimal number, read the same in every locale.
 bool parseFloat(const std::string& text, float& value) {
@@ -46,7 +25,7 @@ bool parseFloat(const std::string& text, float& value) {
 bool parseSize(const std::string& text, RenderOptions& options, std::string& message) {
   const std::size_t x = text.find_first_of("xX");
   int w = 0, h = 0;
-  if (x == std::string::npos || !parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h)) {
+  if (x == std::string::npos || !parseWholeInt(text.substr(0, x), w) || !parseWholeInt(text.substr(x + 1), h)) {
     message = "--size " + text + ": expected WIDTHxHEIGHT in pixels, such as 800x600";
     return false;
   }
@@ -65,7 +44,7 @@ bool parseSize(const std::string& text, RenderOptions& options, std::string& mes
 }
 
 bool parseView(const std::string& text, RenderOptions& options, std::string& message) {
-  const std::vector<std::string> parts = fields(text);
+  const std::vector<std::string> parts = splitFields(text);
   float zoom = 1;
   if ((parts.size() != 2 && parts.size() != 3) || !parseFloat(parts[0], options.azimuth) ||
       !parseFloat(parts[1], options.elevation) || (parts.size() == 3 && !parseFloat(parts[2], zoom))) {
@@ -80,32 +59,6 @@ bool parseView(const std::string& text, RenderOptions& options, std::string& mes
   return true;
 }
 
-bool parseBackground(const std::string& text, RenderOptions& options, std::string& message) {
-  if (text == "black") {
-    options.background = Background::Black;
-    return true;
-  }
-  if (text == "blue") {
-    options.background = Background::Blue;
-    return true;
-  }
-  if (text == "gradient") {
-    options.background = Background::Gradient;
-    return true;
-  }
-  const std::vector<std::string> parts = fields(text);
-  int rgb[3] = {0, 0, 0};
-  bool ok = parts.size() == 3;
-  for (std::size_t c = 0; ok && c < 3; ++c) ok = parseInt(parts[c], rgb[c]) && rgb[c] >= 0 && rgb[c] <= 255;
-  if (!ok) {
-    message = "--background " + text + ": expected black, blue, gradient or R,G,B with each 0 to 255";
-    return false;
-  }
-  options.background = Background::Colour;
-  for (int c = 0; c < 3; ++c) options.colour[c] = rgb[c] / 255.0f;
-  return true;
-}
-
 // The viewer's Sections panel names its rows by plane, not by the axis each
 // drives: "X Plane" moves along the volume's z axis, "Y Plane" along x and
 // "Z Plane" along y, and each counter shows the section number from 1.
@@ -116,7 +69,7 @@ struct SectionRow {
 constexpr SectionRow kSectionRows[3] = {{"X Plane", 2}, {"Y Plane", 0}, {"Z Plane", 1}};
 
 bool parseSections(const std::string& text, RenderOptions& options, std::string& message) {
-  const std::vector<std::string> parts = fields(text);
+  const std::vector<std::string> parts = splitFields(text);
   if (parts.size() != 3) {
     message = "--sections " + text + ": expected X,Y,Z section numbers, '-' for a plane left out";
     return false;
@@ -128,7 +81,7 @@ bool parseSections(const std::string& text, RenderOptions& options, std::string&
     const int axis = kSectionRows[row].axis;
     const int last = teaching_set::kSectionDims[axis];
     int number = 0;
-    if (!parseInt(parts[row], number) || number < 1 || number > last) {
+    if (!parseWholeInt(parts[row], number) || number < 1 || number > last) {
       message = "--sections " + text + ": the " + kSectionRows[row].name + " section must be '-' or 1 to " +
                 std::to_string(last);
       return false;
@@ -145,20 +98,9 @@ bool parseSections(const std::string& text, RenderOptions& options, std::string&
   return true;
 }
 
-bool parseOpacityOption(const std::string& text, RenderOptions& options, std::string& message) {
-  const std::size_t equals = text.rfind('=');
-  float opacity = 1;
-  if (equals == std::string::npos || equals == 0 || !network::parseOpacity(text.substr(equals + 1), opacity)) {
-    message = "--opacity " + text + ": expected NAME=V with V from 0 (invisible) to 1 (opaque)";
-    return false;
-  }
-  options.opacities.emplace_back(text.substr(0, equals), opacity);
-  return true;
-}
-
 bool parseTurntable(const std::string& text, RenderOptions& options, std::string& message) {
   int count = 0;
-  if (!parseInt(text, count) || count < 1 || count > kMaxTurntablePictures) {
+  if (!parseWholeInt(text, count) || count < 1 || count > kMaxTurntablePictures) {
     message = "--turntable " + text + ": expected a number of pictures from 1 to " +
               std::to_string(kMaxTurntablePictures);
     return false;
@@ -181,15 +123,6 @@ bool setOutput(const std::string& text, RenderOptions& options, std::string& mes
   return true;
 }
 
-bool addHidden(const std::string& text, RenderOptions& options, std::string& message) {
-  if (text.empty()) {
-    message = "--hide: empty model name";
-    return false;
-  }
-  options.hidden.push_back(text);
-  return true;
-}
-
 } // namespace
 
 bool endsWithPng(const std::string& name) {
@@ -203,7 +136,8 @@ cli::ParseResult parseArguments(int argc, const char* const* argv, RenderOptions
                                 std::string& message) {
   using cli::ParseResult;
   // Each option that takes a value, and what it does with it.
-  using Apply = bool (*)(const std::string&, RenderOptions&, std::string&);
+  // (--background, --hide and --opacity are the ones orn-share takes too.)
+  using Apply = std::function<bool(const std::string&, RenderOptions&, std::string&)>;
   auto valueOption = [&options](const char* name, Apply apply) {
     return cli::Option{{name}, true,
                        [&options, apply](const std::string&, const std::string& value, std::string& error) {

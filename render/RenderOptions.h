@@ -2,6 +2,7 @@
 // The command line of orn-render: what to draw, from where, and into which
 // file. Parsing only; nothing is read or drawn here.
 #include "CommandLine.h"
+#include "SceneChoices.h"
 
 #include <string>
 #include <utility>
@@ -15,9 +16,7 @@ constexpr int kMaxPictureSide = 8192;
 constexpr int kDefaultPictureSide = 700; // the viewer's first window size
 constexpr int kMaxTurntablePictures = 3600;
 
-enum class Background { Black, Blue, Gradient, Colour };
-
-struct RenderOptions {
+struct RenderOptions : SceneChoices {
   std::vector<std::string> inputs;
   std::string output;
   int width = kDefaultPictureSide;
@@ -25,15 +24,11 @@ struct RenderOptions {
   // Degrees about the screen's vertical axis, then its horizontal axis, from
   // the home view; zoom > 1 brings the camera nearer.
   float azimuth = 0, elevation = 0, zoom = 1;
-  Background background = Background::Black;
-  float colour[3] = {0, 0, 0}; // Background::Colour, 0 … 1
   // Section index along the volume's x, y, z axes (0-based); -1 leaves that
   // plane out. --sections names them as the viewer's Sections panel does.
   bool sectionsGiven = false;
   int sections[3] = {-1, -1, -1};
   bool clip = false;
-  std::vector<std::string> hidden;
-  std::vector<std::pair<std::string, float>> opacities;
   int turntable = 0; // 0: one picture; N: N pictures around the vertical axis
   // Largest tile side, 0 for the GL limits alone (tests force small tiles).
   int tileLimit = 0;

@@ -109,6 +109,7 @@ bool addSurface(Scene& scene, ReaderOutput& console, const std::string& path, bo
   }
   scene.view.models.push_back(std::move(model));
   scene.names.push_back(fileNames(path));
+  scene.labels.push_back(baseName(path));
   return true;
 }
 
@@ -132,6 +133,7 @@ bool addMesh(Scene& scene, const std::string& path, Refusal& refusal) {
   model->takeMesh(assembly.finish());
   scene.view.models.push_back(std::move(model));
   scene.names.push_back(fileNames(path));
+  scene.labels.push_back(baseName(path));
   return true;
 }
 
@@ -160,6 +162,7 @@ bool loadTeachingSet(Scene& scene, ReaderOutput& console, std::string directory,
     scene.names.push_back(fileNames(scene.view.models.back()->getName()));
     scene.names.back().push_back(lowerCase(entry.label));
     scene.names.back().push_back(entry.number);
+    scene.labels.push_back(entry.label);
   };
   const std::string refused = scene_loading::loadTeachingSet(scene.view, directory, console.stream(), steps);
   if (!refused.empty()) {
@@ -190,7 +193,10 @@ bool loadNetwork(Scene& scene, ReaderOutput& console, const std::string& path, R
     console.clear();
     return opens(surface, inner);
   };
-  steps.added = [&](int) { scene.names.push_back(fileNames(scene.view.models.back()->getName())); };
+  steps.added = [&](int) {
+    scene.names.push_back(fileNames(scene.view.models.back()->getName()));
+    scene.labels.push_back(baseName(scene.view.models.back()->getName()));
+  };
   const scene_loading::NetworkFault fault = scene_loading::loadNetwork(scene.view, in, console.stream(), steps);
   const std::string entry = "entry " + std::to_string(fault.entry);
   using Kind = scene_loading::NetworkFault::Kind;

@@ -15,6 +15,9 @@ struct Scene {
   // Lower-case names of each model, by model index: file name, file name
   // without its extension, and for the teaching set its label and number.
   std::vector<std::vector<std::string>> names;
+  // What each model is called to a person, by model index: its teaching-panel
+  // label for the teaching set, else its file name without the directory.
+  std::vector<std::string> labels;
   // The teaching-model directory loaded, empty if none.
   std::string teachingDirectory;
   // What was left out of a loaded input (a mesh's missing material

@@ -9,7 +9,7 @@ import re
 import sys
 
 # Lowest first; the programs beside the viewer share the top layer.
-LAYERS = {"format": 0, "scene": 1, "app": 2, "cli": 3, "convert": 3, "render": 3}
+LAYERS = {"format": 0, "scene": 1, "app": 2, "cli": 3, "convert": 3, "render": 3, "share": 3}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
