@@ -1,13 +1,15 @@
 // The page of a small scene (fixture.mjs: a blue slab, a red ball in front of
 // it, a green box beside it) in headless Chromium: its home view against
 // orn-render's picture, the structure rows, hover, RESET and presentation
-// mode. One browser for the whole file.
-import { test, before, after } from 'node:test';
+// mode. One browser for the whole file, a fresh tab for each test (so that a
+// failing test leaves nothing behind for the next), each tab checked for
+// requests and console errors when its test ends.
+import { test, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFixture } from './fixture.mjs';
 import { share, render, outPath } from './lib/run.mjs';
 import { launch, openPage, grab, settle, frames, setWidget, changeAndGrab, sceneOf, canvasRect } from './lib/browser.mjs';
-import { surfaceMask, count, differingPixels, iou, pixel, writeComparison } from './lib/compare.mjs';
+import { surfaceMask, count, differingPixels, iou, writeComparison, scaleBarRegion } from './lib/compare.mjs';
 import { comparePictures, backgroundOf, assertNoRequestNoError } from './lib/checks.mjs';
 import { writePng } from './lib/png.mjs';
 
@@ -64,11 +66,23 @@ before(async () => {
   inputs = writeFixture(outPath('fixture'));
   file = share(inputs, outPath('fixture.html'));
   browser = await launch();
+});
+
+beforeEach(async () => {
   page = await openPage(browser, file, WINDOW);
-  scene = await sceneOf(page);
-  background = backgroundOf(scene);
-  home = await grab(page);
-  writePng(outPath('fixture-home-page.png'), home);
+  if (!home) {
+    scene = await sceneOf(page);
+    background = backgroundOf(scene);
+    home = await grab(page);
+    writePng(outPath('fixture-home-page.png'), home);
+  }
+});
+
+afterEach(async () => {
+  const tab = page;
+  page = null;
+  await tab?.close();
+  if (tab) assertNoRequestNoError(tab, 'when the test ended');
 });
 
 after(async () => { await browser?.close(); });
@@ -95,7 +109,8 @@ test('hiding a structure removes its pixels; Hide All and Show All', async () =>
   const stillSurface = surfaceMask(side, background).filter((v, i) => v && sideArea[i]).length;
   assert.equal(stillSurface, 0, 'where "side" was is not background');
   // The rest of the picture stays: hiding does not move the view.
-  const elsewhere = surfaceMask(home, background).map((v, i) => v && !hueMask(home, HUES.side)[i] ? 1 : 0);
+  const green = hueMask(home, HUES.side);
+  const elsewhere = surfaceMask(home, background).map((v, i) => v && !green[i] ? 1 : 0);
   assert.ok(iou(elsewhere, surfaceMask(side, background)) > 0.99, 'hiding "side" changed the rest of the picture');
   await changeAndGrab(page, `${row('side')} input.show`, true);
 
@@ -112,7 +127,8 @@ test('hiding a structure removes its pixels; Hide All and Show All', async () =>
 
   let before = await click('#hide-all');
   await settle(page, before);
-  assert.equal(count(surfaceMask(await grab(page), background)), 0, 'Hide All leaves surface pixels');
+  const hidden = await grab(page);
+  assert.equal(count(surfaceMask(hidden, background, scaleBarRegion(hidden.width, hidden.height))), 0, 'Hide All leaves surface pixels');
   assert.ok((await page.$$eval('input.show', (boxes) => boxes.every((b) => !b.checked))), 'Hide All leaves boxes ticked');
   before = await click('#show-all');
   await settle(page, before);
@@ -139,7 +155,6 @@ test('a Transparency change blends the structure with what lies behind it', asyn
   assert.ok(n > 100);
   assert.ok(between >= 0.9 * n, `only ${between} of ${n} ball pixels lie between the ball's and the slab's colours`);
   comparePictures('fixture-transparent', half, reference, background);
-  await changeAndGrab(page, `${row('front')} input.transparency`, 0);
 });
 
 test('hovering names the structure under the pointer', async () => {
@@ -267,8 +282,4 @@ test('presentation mode: by the button, the key "p", Escape, and #present', asyn
     page = first;
     await second.close();
   }
-});
-
-test('no request and no console error after all of the above', () => {
-  assertNoRequestNoError(page, 'after the interactions');
 });
