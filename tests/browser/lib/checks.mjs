@@ -7,14 +7,15 @@ import { outPath } from './run.mjs';
 import { writePng } from './png.mjs';
 
 // Colour limits (Euclidean distance in 0–255 RGB) over the pixels both
-// pictures cover. The page lights per pixel in WebGL and orn-render per vertex
-// in Mesa, so shading differs a little across a face and more at highlights
-// and silhouettes; a wrong group colour, opacity, lighting or inside colour
-// moves the mean far beyond these.
-export const SURFACE_COLOURS = { mean: 16, p95: 48 };
-// A section plane shows the specimen's images: filtering at its texels and
-// the plane's edge move single pixels much more, the mean little.
-export const PLANE_COLOURS = { mean: 24, p95: 90 };
+// pictures cover. The two renderers (SwiftShader for the page, llvmpipe for
+// orn-render) reached a mean of 0.1–1.0 and a 95th percentile of 1.0–1.7 on
+// surfaces; a wrong group colour, opacity, light or inside colour moves
+// them far beyond these limits, while a little rasterisation and rounding
+// at edges and highlights stays within.
+export const SURFACE_COLOURS = { mean: 6, p95: 16 };
+// A section plane shows the specimen's images; texel rounding at the
+// plane's pixels moves single pixels more (reached: mean 3.0, p95 10.4).
+export const PLANE_COLOURS = { mean: 8, p95: 30 };
 export const MIN_IOU = 0.95;
 
 export function backgroundOf(scene) {
