@@ -2,8 +2,9 @@
 // "back" is a blue slab; "front" a red ball in front of its middle, wholly
 // inside its outline, so that hiding or thinning the ball shows the slab
 // behind it; "side" a green box beside the slab with nothing behind it, so
-// that hiding it leaves background. Written as OBJ with a material each, the
-// way orn-convert reads mesh files with their colours.
+// that hiding it leaves background; it lies off the middle row, so that a
+// picture or a pick turned upside down misses it. Written as OBJ with a
+// material each, the way orn-convert reads mesh files with their colours.
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -40,7 +41,7 @@ function ball([cx, cy, cz], r, rings = 24, segments = 48) {
 export const FIXTURE_SURFACES = [
   { file: 'back.obj', colour: [0.2, 0.3, 0.85], mesh: box([-2, -1.5, 0], [2, 1.5, 0.5]) },
   { file: 'front.obj', colour: [0.85, 0.2, 0.15], mesh: ball([0, 0, -1], 0.9) },
-  { file: 'side.obj', colour: [0.2, 0.8, 0.25], mesh: box([2.6, -0.6, -0.2], [3.6, 0.6, 0.6]) },
+  { file: 'side.obj', colour: [0.2, 0.8, 0.25], mesh: box([2.6, 0.2, -0.2], [3.6, 1.4, 0.6]) },
 ];
 
 // Writes the OBJ and MTL files into `dir`; returns the OBJ paths in scene order.
