@@ -22,7 +22,7 @@ for library in libfltk1.3 libosmesa6 libpng16-16 libglu1 libassimp libcoin; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 
-programs=(surface_viewer orn-render orn-convert make-teaching-set make_teaching_model inner-ear-viewer)
+programs=(surface_viewer orn-render orn-share orn-convert make-teaching-set make_teaching_model inner-ear-viewer)
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in "${programs[@]/#/./usr/bin/}" \
     ./usr/share/inner-ear-viewer/help.html ./usr/share/inner-ear-viewer/about.html \
@@ -71,4 +71,11 @@ fi
 (cd "$work" && env -u DISPLAY "$root/usr/bin/orn-render" "$root/usr/share/inner-ear-viewer/Durur_Ozuved" \
   -o "$work/picture.png" --size 96x96 --sections 50,-,-) || fail "orn-render from the package failed"
 [ -s "$work/picture.png" ] || fail "orn-render from the package wrote no picture"
-echo "check-package: $(basename "$deb") holds ${programs[*]}; orn-render from it draws the teaching model"
+# orn-share carries its page inside: from the package alone it writes one.
+if ldd "$root/usr/bin/orn-share" | grep -E "not found|$build|OSMesa"; then
+  fail "orn-share needs libraries that are not installed, or OSMesa"
+fi
+(cd "$work" && env -u DISPLAY "$root/usr/bin/orn-share" "$root/usr/share/inner-ear-viewer/Durur_Ozuved" \
+  -o "$work/page.html") || fail "orn-share from the package failed"
+grep -q 'id="orn-volume"' "$work/page.html" || fail "orn-share from the package wrote no page with the volume"
+echo "check-package: $(basename "$deb") holds ${programs[*]}; orn-render from it draws the teaching model, orn-share writes its page"

@@ -119,13 +119,26 @@ export async function loadSurfaces() {
 export async function inflateVolume(volume) {
   const element = document.getElementById('orn-volume');
   const packed = decodeBase64(element.textContent, 'sections');
-  let raw;
+  element.textContent = ''; // the decoded copy is enough
+  // Read into the announced size and no further: a damaged stream must not
+  // grow without bound.
+  const raw = new Uint8Array(volume.bytes);
+  let filled = 0;
   try {
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));
-    raw = new Uint8Array(await new Response(stream).arrayBuffer());
+    const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate')).getReader();
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (filled + value.length > raw.length) {
+        await reader.cancel();
+        fail('The page\'s sections are damaged.');
+      }
+      raw.set(value, filled);
+      filled += value.length;
+    }
   } catch {
     fail('The page\'s sections are damaged.');
   }
-  if (raw.length !== volume.bytes) fail('The page\'s sections are damaged.');
+  if (filled !== volume.bytes) fail('The page\'s sections are damaged.');
   return raw;
 }

@@ -9,13 +9,15 @@ const surfaceVertex = /* glsl */ `
 #include <clipping_planes_pars_vertex>
 uniform vec3 colour;
 uniform float inside;
-varying vec3 vColour;
+varying vec3 vOutside;
+varying vec3 vInside;
 void main() {
-  vec3 n = normalize(normalMatrix * normal);
-  // The inside is grey and lit with the inward normal.
-  vec3 base = colour;
-  if (inside > 0.5) { n = -n; base = vec3(0.5); }
-  vColour = clamp(base * (0.25 + max(0.0, n.z)), 0.0, 1.0);
+  vec3 n = normalMatrix * normal;
+  float l = length(n);
+  n = l > 0.0 ? n / l : vec3(0.0); // a zero normal stays unlit, as in GL
+  // The outside in the group colour; the inside grey, lit with the inward normal.
+  vOutside = clamp(colour * (0.25 + max(0.0, n.z)), 0.0, 1.0);
+  vInside = clamp(vec3(0.5) * (0.25 + max(0.0, -n.z)), 0.0, 1.0);
   vec4 mvPosition = modelViewMatrix * vec4(position, 1.0);
   gl_Position = projectionMatrix * mvPosition;
   #include <clipping_planes_vertex>
@@ -24,20 +26,26 @@ void main() {
 const surfaceFragment = /* glsl */ `
 #include <clipping_planes_pars_fragment>
 uniform float opacity;
-varying vec3 vColour;
+uniform float inside;
+varying vec3 vOutside;
+varying vec3 vInside;
 void main() {
   #include <clipping_planes_fragment>
-  gl_FragColor = vec4(vColour, opacity);
+  // inside: 0 outside only, 1 inside only, 2 whichever side faces the eye.
+  bool showInside = inside > 1.5 ? !gl_FrontFacing : inside > 0.5;
+  gl_FragColor = vec4(showInside ? vInside : vOutside, opacity);
 }`;
 
-// One of the two passes of a colour group: the inside (back faces) or the
-// outside (front faces). `opacity` is the surface's shared uniform.
-export function surfaceMaterial(colour, inside, opacity) {
+// A colour group drawn as the viewer does: its inside (back faces), its
+// outside (front faces), or both in one pass, which gives the same pixels
+// where nothing is blended. `opacity` is the surface's shared uniform.
+export const INSIDE = 1, OUTSIDE = 0, BOTH = 2;
+export function surfaceMaterial(colour, part, opacity) {
   return new THREE.ShaderMaterial({
-    uniforms: { colour: { value: new THREE.Vector3(colour[0], colour[1], colour[2]) }, inside: { value: inside ? 1 : 0 }, opacity },
+    uniforms: { colour: { value: new THREE.Vector3(colour[0], colour[1], colour[2]) }, inside: { value: part }, opacity },
     vertexShader: surfaceVertex,
     fragmentShader: surfaceFragment,
-    side: inside ? THREE.BackSide : THREE.FrontSide,
+    side: part === INSIDE ? THREE.BackSide : part === OUTSIDE ? THREE.FrontSide : THREE.DoubleSide,
     clipping: true,
     // Blending (source alpha, one minus source alpha) only while transparent.
     blending: THREE.NormalBlending,
@@ -110,7 +118,7 @@ export function flatMaterial() {
 // The viewer's gradient quad spans ±50 000 at depth 100 000 under a 45°
 // field of view, so the window shows only the middle of it: from this share
 // of the way up at the bottom edge to its mirror at the top.
-const GRADIENT_BOTTOM_SHARE = 0.5 - Math.tan(Math.PI / 8) / 2;
+const GRADIENT_BOTTOM_SHARE = 0.5 - Math.tan(Math.PI / 8);
 // Lit like the scene with the normal toward the eye: colour × 1.25, clamped
 // at the quad's corners and interpolated between them.
 const GRADIENT_BOTTOM = [0.651, 0.655, 0.712].map((c) => Math.min(1, c * 1.25));

@@ -10,6 +10,7 @@ const html = document.documentElement;
 const TAP_SLOP = 6;
 const WHEEL_ZOOM_PER_PIXEL = 0.001;
 
+html.dataset.frames = '0';
 let failed = false;
 function showError(error) {
   if (failed) return;
@@ -60,7 +61,11 @@ function attachPointer(view, canvas, hoverName) {
 
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
   canvas.addEventListener('pointerdown', (e) => {
-    canvas.setPointerCapture(e.pointerId);
+    try {
+      canvas.setPointerCapture(e.pointerId);
+    } catch {
+      // a pointer the browser no longer knows: the drag still works inside the view
+    }
     pointers.set(e.pointerId, local(e));
     if (pointers.size === 1) {
       if (e.pointerType === 'mouse' && e.button !== 0) mode = 'pan';
@@ -135,12 +140,20 @@ function attachPointer(view, canvas, hoverName) {
 }
 
 async function start() {
+  // Marks for the page's benchmarks: where the time to the first frame goes.
+  performance.mark('orn-start');
   const scene = readScene();
   const gltf = await loadSurfaces();
+  performance.mark('orn-surfaces-loaded');
   const canvas = document.getElementById('canvas');
   const view = new View(canvas, scene, gltf);
+  performance.mark('orn-view-built');
   view.onFrame = (n) => {
     html.dataset.frames = String(n);
+    if (n === 1) {
+      performance.mark('orn-first-frame');
+      view.preparePicking();
+    }
     if (html.dataset.state !== 'error') html.dataset.state = 'ready';
   };
 
@@ -155,7 +168,10 @@ async function start() {
       html.dataset.volume = 'ready';
       status.textContent = '';
       view.requestRender();
-    }).catch(showError);
+    }).catch((e) => {
+      html.dataset.volume = 'error';
+      showError(e);
+    });
   };
   const togglePresenting = () => {
     setPresenting(!document.body.classList.contains('presenting'));
@@ -181,6 +197,12 @@ async function start() {
   window.addEventListener('hashchange', fromAddress);
   if (location.hash === '#present') setPresenting(true);
   new ResizeObserver(() => view.requestRender()).observe(canvas);
+  let idle = 0;
+  document.getElementById('view').addEventListener('pointermove', () => {
+    document.body.classList.add('pointer-active');
+    clearTimeout(idle);
+    idle = setTimeout(() => document.body.classList.remove('pointer-active'), 2500);
+  });
   view.home();
 }
 

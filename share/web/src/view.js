@@ -1,9 +1,10 @@
 // The 3-D view: the viewer's scene box, camera, trackball orientation, clip
 // planes, section planes, surfaces in its drawing order and its scale bar.
 import * as THREE from 'three';
-import { surfaceMaterial, sectionMaterial, flatMaterial, backgroundColours, SCALE_LABEL } from './look.js';
+import { surfaceMaterial, INSIDE, OUTSIDE, BOTH, sectionMaterial, flatMaterial, backgroundColours, SCALE_LABEL } from './look.js';
 import { homeOrientation, rotationMatrix } from './trackball.js';
 import { PageError } from './data.js';
+import { PickTree } from './pick.js';
 
 const FIELD_OF_VIEW = 45;
 const TAN_HALF_FOV = Math.tan((FIELD_OF_VIEW * Math.PI) / 360);
@@ -32,6 +33,59 @@ function reversedIndex(index) {
     out[3 * t + 2] = a[from + 2];
   }
   return new THREE.BufferAttribute(out, 1);
+}
+
+// Positions moved into model units by the surface's own transform (the
+// dequantisation of a compressed file), normals turned with it, as floats.
+// An attribute's numbers as they are stored, with what turns them into
+// values: (array, stride, offset, scale, floor) where value = max(raw ×
+// scale, floor).
+function layout(attribute) {
+  const array = attribute.isInterleavedBufferAttribute ? attribute.data.array : attribute.array;
+  const stride = attribute.isInterleavedBufferAttribute ? attribute.data.stride : attribute.itemSize;
+  const offset = attribute.isInterleavedBufferAttribute ? attribute.offset : 0;
+  let scale = 1, floor = -Infinity;
+  if (attribute.normalized) {
+    if (array instanceof Int8Array) { scale = 1 / 127; floor = -1; }
+    else if (array instanceof Int16Array) { scale = 1 / 32767; floor = -1; }
+    else if (array instanceof Uint8Array) scale = 1 / 255;
+    else if (array instanceof Uint16Array) scale = 1 / 65535;
+  }
+  return { array, stride, offset, scale, floor };
+}
+
+function toModel(position, normal, matrix) {
+  const count = position.count;
+  const P = layout(position), N = layout(normal);
+  if (P.array.length < (count - 1) * P.stride + P.offset + 3 || N.array.length < (count - 1) * N.stride + N.offset + 3)
+    return { finite: false };
+  const p = new Float32Array(3 * count), n = new Float32Array(3 * count);
+  const e = matrix.elements;
+  const m = new THREE.Matrix3().getNormalMatrix(matrix).elements;
+  const min = [Infinity, Infinity, Infinity], max = [-Infinity, -Infinity, -Infinity];
+  for (let i = 0; i < count; ++i) {
+    const j = i * P.stride + P.offset, k = i * N.stride + N.offset;
+    const x = Math.max(P.array[j] * P.scale, P.floor), y = Math.max(P.array[j + 1] * P.scale, P.floor);
+    const z = Math.max(P.array[j + 2] * P.scale, P.floor);
+    const px = e[0] * x + e[4] * y + e[8] * z + e[12];
+    const py = e[1] * x + e[5] * y + e[9] * z + e[13];
+    const pz = e[2] * x + e[6] * y + e[10] * z + e[14];
+    p[3 * i] = px; p[3 * i + 1] = py; p[3 * i + 2] = pz;
+    if (px < min[0]) min[0] = px; if (px > max[0]) max[0] = px;
+    if (py < min[1]) min[1] = py; if (py > max[1]) max[1] = py;
+    if (pz < min[2]) min[2] = pz; if (pz > max[2]) max[2] = pz;
+    const a = Math.max(N.array[k] * N.scale, N.floor), b = Math.max(N.array[k + 1] * N.scale, N.floor);
+    const c = Math.max(N.array[k + 2] * N.scale, N.floor);
+    let nx = m[0] * a + m[3] * b + m[6] * c, ny = m[1] * a + m[4] * b + m[7] * c, nz = m[2] * a + m[5] * b + m[8] * c;
+    const length = Math.hypot(nx, ny, nz);
+    if (length > 0) { nx /= length; ny /= length; nz /= length; }
+    n[3 * i] = nx; n[3 * i + 1] = ny; n[3 * i + 2] = nz;
+  }
+  const finite = count > 0 && Number.isFinite(min[0] + min[1] + min[2] + max[0] + max[1] + max[2]);
+  return {
+    from: normal, matrix: matrix.clone(), min, max, finite,
+    position: new THREE.BufferAttribute(p, 3), normal: new THREE.BufferAttribute(n, 3),
+  };
 }
 
 export class View {
@@ -92,13 +146,25 @@ export class View {
     const rootInverse = root.matrixWorld.clone().invert();
     if (root.children.length !== this.info.surfaces.length)
       throw new PageError('The page\'s surfaces do not match its list of structures.');
-    root.children.forEach((node, i) => {
+    // Each structure's node by its name in the file (the loader's own names
+    // are altered), else in list order.
+    const byName = new Map();
+    const json = gltf.parser && gltf.parser.json;
+    for (const child of root.children) {
+      const found = gltf.parser && gltf.parser.associations.get(child);
+      const raw = found && json && json.nodes && json.nodes[found.nodes];
+      if (raw && typeof raw.name === 'string') byName.set(raw.name, child);
+    }
+    const named = this.info.surfaces.every((s) => byName.has(s.node)) && byName.size === root.children.length;
+    const nodes = named ? this.info.surfaces.map((s) => byName.get(s.node)) : root.children.slice();
+    const converted = new Map();
+    nodes.forEach((node, i) => {
       const info = this.info.surfaces[i];
       const surface = {
         index: i, label: info.label, shown: info.shown, opacity: info.opacity,
         opacityUniform: { value: info.opacity },
         boundsMin: [Infinity, Infinity, Infinity], boundsMax: [-Infinity, -Infinity, -Infinity],
-        groups: [], inside: [], outside: [],
+        groups: [],
       };
       const meshes = [];
       node.traverse((o) => { if (o.isMesh) meshes.push(o); });
@@ -108,42 +174,44 @@ export class View {
         const normal = geometry.getAttribute('normal');
         const index = geometry.getIndex();
         if (!position || !normal || !index || normal.count !== position.count || !checkIndices(index, position.count) ||
-            mesh.isSkinnedMesh || (mesh.geometry.morphAttributes && Object.keys(mesh.geometry.morphAttributes).length))
+            mesh.isSkinnedMesh || (geometry.morphAttributes && Object.keys(geometry.morphAttributes).length))
           throw new PageError(`The page's surface "${info.label}" is damaged.`);
         const matrix = new THREE.Matrix4().multiplyMatrices(rootInverse, mesh.matrixWorld);
-        geometry.computeBoundingBox();
-        const box = geometry.boundingBox.clone().applyMatrix4(matrix);
-        if (!Number.isFinite(box.min.x + box.min.y + box.min.z + box.max.x + box.max.y + box.max.z))
-          throw new PageError(`The page's surface "${info.label}" is damaged.`);
-        ['x', 'y', 'z'].forEach((k, a) => {
-          surface.boundsMin[a] = Math.min(surface.boundsMin[a], box.min[k]);
-          surface.boundsMax[a] = Math.max(surface.boundsMax[a], box.max[k]);
-        });
+        // Surfaces in model units with plain float attributes: quantised
+        // ones would cost every frame (and every pick) their conversion.
+        let model = converted.get(position);
+        if (!model || model.from !== normal || !model.matrix.equals(matrix)) {
+          model = toModel(position, normal, matrix);
+          converted.set(position, model);
+        }
+        if (!model.finite) throw new PageError(`The page's surface "${info.label}" is damaged.`);
+        for (let a = 0; a < 3; ++a) {
+          surface.boundsMin[a] = Math.min(surface.boundsMin[a], model.min[a]);
+          surface.boundsMax[a] = Math.max(surface.boundsMax[a], model.max[a]);
+        }
         const c = mesh.material && mesh.material.color ? mesh.material.color : new THREE.Color(1, 1, 1);
         const colour = [c.r, c.g, c.b];
         const forward = new THREE.BufferGeometry();
-        forward.setAttribute('position', position);
-        forward.setAttribute('normal', normal);
+        forward.setAttribute('position', model.position);
+        forward.setAttribute('normal', model.normal);
         forward.setIndex(index);
-        const group = { forward, reverse: null, matrix, inside: null, outside: null, pick: null };
-        const make = (inside) => {
-          const m = new THREE.Mesh(forward, surfaceMaterial(colour, inside, surface.opacityUniform));
+        const group = { forward, reverse: null, inside: null, outside: null, both: null, tree: null };
+        const make = (part) => {
+          const m = new THREE.Mesh(forward, surfaceMaterial(colour, part, surface.opacityUniform));
           m.matrixAutoUpdate = false;
-          m.matrix.copy(matrix);
           m.frustumCulled = false;
           return m;
         };
-        group.inside = make(true);
-        group.outside = make(false);
-        // Picking sees both sides of every triangle, once.
-        group.pick = new THREE.Mesh(forward, new THREE.MeshBasicMaterial({ side: THREE.DoubleSide }));
-        group.pick.matrixAutoUpdate = false;
-        group.pick.userData.surface = i;
+        group.inside = make(INSIDE);
+        group.outside = make(OUTSIDE);
+        group.both = make(BOTH);
         surface.groups.push(group);
       }
-      // The inside of every group first, then the outside, as the viewer.
+      // The inside of every group first, then the outside, as the viewer;
+      // an opaque surface draws both in one pass.
       for (const g of surface.groups) this.world.add(g.inside);
       for (const g of surface.groups) this.world.add(g.outside);
+      for (const g of surface.groups) this.world.add(g.both);
       this.surfaces.push(surface);
     });
   }
@@ -383,10 +451,11 @@ export class View {
           geometry = g.reverse;
         }
         for (const m of [g.inside, g.outside]) {
-          m.visible = drawn;
+          m.visible = drawn && transparent;
           m.geometry = geometry;
-          m.material.transparent = transparent;
+          m.material.transparent = true;
         }
+        g.both.visible = drawn && !transparent;
       }
     }
 
@@ -487,27 +556,59 @@ export class View {
     return true;
   }
 
+  // Builds the picking trees one group at a time while the page is idle,
+  // so that the first hover finds them made.
+  preparePicking() {
+    const groups = this.surfaces.flatMap((s) => s.groups).filter((g) => !g.tree);
+    const next = () => {
+      const g = groups.shift();
+      if (!g) return;
+      if (!g.tree) g.tree = new PickTree(g.forward.getAttribute('position').array, g.forward.getIndex().array);
+      setTimeout(next, 0);
+    };
+    setTimeout(next, 0);
+  }
+
   // The structure under a view point (CSS pixels), or -1. Hits that a cut
   // has taken away do not count.
   pick(x, y) {
     const w = Math.max(1, this.canvas.clientWidth), h = Math.max(1, this.canvas.clientHeight);
     this.updateWorld();
-    const candidates = [];
+    const toModel = this.world.matrix.clone().invert().elements;
+    // The ray from the eye through the point, in model units (the view's
+    // transform is a turn and a shift, so lengths stay).
+    const e = [((2 * x) / w - 1) * TAN_HALF_FOV * (w / h), (1 - (2 * y) / h) * TAN_HALF_FOV, -1];
+    const length = Math.hypot(e[0], e[1], e[2]);
+    const o = [toModel[12], toModel[13], toModel[14]];
+    const d = [0, 1, 2].map((k) => (toModel[k] * e[0] + toModel[4 + k] * e[1] + toModel[8 + k] * e[2]) / length);
+    const cuts = [];
+    if (this.volume) for (let a = 0; a < 3; ++a) if (this.clipSide[a]) cuts.push([a, this.clipSide[a], this.sectionPosition(a)]);
+    const keep = (t) => cuts.every(([a, side, p]) => -side * (o[a] + t * d[a]) + side * p + 0.001 >= 0);
+    // A section plane in front hides what lies behind it.
+    let planeAt = Infinity;
+    if (this.volume && this.voxels) {
+      const { dims, spacing, origin } = this.volume;
+      for (let a = 0; a < 3; ++a) {
+        if (!this.showSection[a] || d[a] === 0) continue;
+        const t = (this.sectionPosition(a) - o[a]) / d[a];
+        if (!(t > 0) || !keep(t)) continue;
+        const inside = [0, 1, 2].every((k) => {
+          if (k === a) return true;
+          const v = o[k] + t * d[k];
+          return v >= origin[k] && v <= dims[k] * spacing[k] + origin[k];
+        });
+        if (inside && t < planeAt) planeAt = t;
+      }
+    }
+    let best = planeAt, found = -1;
     for (const s of this.surfaces) {
       if (!this.isDrawn(s)) continue;
       for (const g of s.groups) {
-        g.pick.matrixWorld.multiplyMatrices(this.world.matrixWorld, g.matrix);
-        candidates.push(g.pick);
+        if (!g.tree) g.tree = new PickTree(g.forward.getAttribute('position').array, g.forward.getIndex().array);
+        const t = g.tree.nearest(o, d, best, keep);
+        if (t < best) { best = t; found = s.index; }
       }
     }
-    if (candidates.length === 0) return -1;
-    const raycaster = new THREE.Raycaster();
-    raycaster.setFromCamera(new THREE.Vector2((2 * x) / w - 1, 1 - (2 * y) / h), this.camera);
-    const planes = this.clipPlanes();
-    for (const hit of raycaster.intersectObjects(candidates, false)) {
-      if (hit.distance < this.camera.near || hit.distance > this.camera.far) continue;
-      if (planes.every((p) => p.distanceToPoint(hit.point) >= 0)) return hit.object.userData.surface;
-    }
-    return -1;
+    return found;
   }
 }

@@ -9,11 +9,12 @@ import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
 import { deflateSync } from 'node:zlib';
 
+// In the order the viewer loads them (its model list and drawing order).
 const TEACHING = [
-  ['Scala Tympani', 'Scala_tympani_new.orn', 0.3],
-  ['Scala Vestibuli', 'Scala_vestibuli_new.orn', 0.3],
   ['Scala Media', 'Scala_media_new.orn', 0],
   ['Basilar Membrane', 'Basilar_membrane.orn', 0],
+  ['Scala Tympani', 'Scala_tympani_new.orn', 0.3],
+  ['Scala Vestibuli', 'Scala_vestibuli_new.orn', 0.3],
   ['Durur Ozuved Membrane', 'RWM.orn', 0],
   ['Cochlear Aqueduct', 'CA.orn', 0],
   ['Primary Osseous Spiral Lamina', 'OS_SP_Lam1.orn', 0],
