@@ -55,7 +55,8 @@ console.log(`  page / plain .glb        = ${(pageBytes / glbBytes).toFixed(3)}`)
 const browser = await launch();
 
 // Milliseconds from the start of navigation to data-state=ready, read in the
-// page (a MutationObserver set up before any of its scripts run).
+// page (a MutationObserver set up before any of its scripts run; on the
+// document, since the root element does not exist yet then).
 async function firstFrame(file) {
   const tab = await browser.newPage();
   await tab.setViewport({ width, height, deviceScaleFactor: 1 });
@@ -63,7 +64,7 @@ async function firstFrame(file) {
     new MutationObserver(() => {
       const state = document.documentElement.dataset.state;
       if ((state === 'ready' || state === 'error') && window.__readyAt === undefined) window.__readyAt = performance.now();
-    }).observe(document.documentElement, { attributes: true, attributeFilter: ['data-state'] });
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
   });
   await tab.goto(`file://${file}`);
   await tab.waitForFunction(() => window.__readyAt !== undefined, { timeout: 300000, polling: 20 });

@@ -73,13 +73,16 @@ export function frames(page) {
 // Waits until the page has drawn a frame after `before` (a frame count) and
 // then none for `quiet` ms: the page draws on demand, so that is the picture
 // an action leads to, including work it finishes later (a decoded volume).
+// While the page says it is unpacking the volume (data-volume="loading"),
+// the frame to come is not drawn yet, however long that takes.
 export async function settle(page, before, { quiet = 400, timeout = 60000 } = {}) {
   const start = Date.now();
   let last = await frames(page), lastChange = Date.now();
   for (;;) {
     await new Promise((r) => setTimeout(r, 50));
-    const now = await frames(page);
-    if (now !== last) { last = now; lastChange = Date.now(); }
+    const [now, loading] = await page.evaluate(() => [Number(document.documentElement.dataset.frames || 0),
+      document.documentElement.dataset.volume === 'loading']);
+    if (now !== last || loading) { last = now; lastChange = Date.now(); }
     if (last > before && Date.now() - lastChange >= quiet) return last;
     if (Date.now() - start > timeout) throw new Error(`no settled frame after ${timeout} ms (frames ${before} -> ${last})`);
   }
