@@ -41,7 +41,7 @@ afterEach(async () => {
 
 after(async () => { await browser?.close(); });
 
-test('the teaching page opens with no request and no console error, its volume not yet decoded', async () => {
+test('the teaching page opens with no request and no console error, with its three section rows', async () => {
   assertNoRequestNoError(page, 'after the first frame');
   assert.equal(scene.surfaces.length, 12);
   assert.ok(scene.volume, 'the teaching page has no volume');
