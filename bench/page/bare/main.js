@@ -5,8 +5,11 @@ import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 
 const root = document.documentElement;
-const base64 = document.getElementById('glb').textContent.trim();
-const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+// Decoded as the viewer's page decodes its own (atob and a plain loop), so
+// that only what is loaded and drawn differs.
+const binary = atob(document.getElementById('glb').textContent.trim());
+const bytes = new Uint8Array(binary.length);
+for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
 
 const renderer = new THREE.WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
 renderer.setPixelRatio(window.devicePixelRatio);
