@@ -6,7 +6,8 @@
 //  - frame time while turning the teaching set (pointer drags, each waited
 //    for until drawn), against the viewer's frame of the same set
 //    (bench_teaching_load's BM_FrameTeachingModel under Xvfb). Both draw in
-//    software: the page through SwiftShader, the viewer through llvmpipe;
+//    software: the viewer through Mesa's llvmpipe, the page once through
+//    Chromium's SwiftShader and once through llvmpipe (ANGLE on EGL);
 //  - sizes: the page's bytes against the teaching directory's and against
 //    the plain .glb's.
 // Usage:
@@ -117,20 +118,42 @@ function viewerFrame() {
   return { real: result.real_time * perUnit, cpu: result.cpu_time * perUnit };
 }
 
+// Which rasterizer a tab's WebGL runs on, as the browser names it.
+const rendererOf = (tab) => tab.evaluate(() => {
+  const gl = document.createElement('canvas').getContext('webgl2');
+  const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+  return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : 'unknown';
+});
+
 console.log(`\nframe while turning the teaching set, ${width}x${height}, ${turnFrames} frames a run, ${repeats} runs alternating with the viewer's benchmark:`);
+// The page in the browser's usual software GL (SwiftShader) and on Mesa's
+// llvmpipe, which the viewer draws with here: the second pair compares the
+// programs on the same rasterizer.
 // In presentation mode the canvas is the whole window, as the viewer's GL
 // window is its whole drawing.
-const tab = await openPage(browser, pagePath, { width, height, hash: '#present' });
-await settle(tab, 0);
-await turnTime(tab); // warm-up
-const pageFrames = [], viewerFrames = [], viewerCpu = [];
+const llvmpipeBrowser = await launch({ gl: 'llvmpipe' });
+const tabs = {
+  swiftshader: await openPage(browser, pagePath, { width, height, hash: '#present' }),
+  llvmpipe: await openPage(llvmpipeBrowser, pagePath, { width, height, hash: '#present' }),
+};
+const pageFrames = { swiftshader: [], llvmpipe: [] };
+for (const [name, tab] of Object.entries(tabs)) {
+  await settle(tab, 0);
+  console.log(`  ${name}: ${await rendererOf(tab)}`);
+  await turnTime(tab); // warm-up
+}
+const viewerFrames = [], viewerCpu = [];
 for (let r = 0; r < repeats; ++r) {
-  pageFrames.push(await turnTime(tab));
+  for (const [name, tab] of Object.entries(tabs)) pageFrames[name].push(await turnTime(tab));
   const v = viewerFrame();
   viewerFrames.push(v.real); viewerCpu.push(v.cpu);
 }
-if (tab.log.requests.length || tab.log.errors.length) console.log(`  (the page asked for ${tab.log.requests.length} addresses and logged ${tab.log.errors.length} errors)`);
-console.log(`  orn-share page (SwiftShader): ${fmt(pageFrames)}`);
+for (const [name, tab] of Object.entries(tabs))
+  if (tab.log.requests.length || tab.log.errors.length) console.log(`  (the ${name} page asked for ${tab.log.requests.length} addresses and logged ${tab.log.errors.length} errors)`);
 console.log(`  viewer, BM_FrameTeachingModel (llvmpipe under Xvfb): real ${fmt(viewerFrames)}; cpu median ${median(viewerCpu).toFixed(1)} ms`);
-console.log(`  ratio page / viewer = ${(median(pageFrames) / median(viewerFrames)).toFixed(3)}`);
+for (const name of Object.keys(tabs)) {
+  console.log(`  orn-share page (${name}): ${fmt(pageFrames[name])}`);
+  console.log(`    ratio page / viewer = ${(median(pageFrames[name]) / median(viewerFrames)).toFixed(3)}`);
+}
 await browser.close();
+await llvmpipeBrowser.close();

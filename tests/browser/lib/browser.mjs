@@ -16,13 +16,22 @@ const puppeteer = require('puppeteer-core');
 
 export const CHROMIUM = process.env.ORN_CHROMIUM || '/usr/bin/chromium';
 
-export async function launch() {
+// WebGL drawn by SwiftShader (the default: there on every machine), or by
+// Mesa's llvmpipe through EGL (`gl: 'llvmpipe'`), the rasterizer the viewer
+// itself draws with here, for benchmarks that compare the two.
+const GL_ARGS = {
+  swiftshader: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  llvmpipe: ['--use-angle=gl-egl', '--ignore-gpu-blocklist'],
+};
+
+export async function launch({ gl = 'swiftshader' } = {}) {
+  if (!GL_ARGS[gl]) throw new Error(`launch: unknown gl ${gl}`);
   const profile = mkdtempSync(join(tmpdir(), 'orn-browser-'));
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
     userDataDir: profile,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    args: ['--no-sandbox', ...GL_ARGS[gl],
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--no-first-run', '--hide-scrollbars', '--force-device-scale-factor=1'],
   });
