@@ -1,7 +1,7 @@
 // The page of a small scene (fixture.mjs: a blue slab, a red ball in front of
 // it, a green box beside it) in headless Chromium: its home view against
-// orn-render's picture, the structure rows, hover, RESET and presentation
-// mode. One browser for the whole file, a fresh tab for each test (so that a
+// orn-render's picture, the structure rows, hover, RESET, touch and
+// presentation mode. One browser for the whole file, a fresh tab for each test (so that a
 // failing test leaves nothing behind for the next), each tab checked for
 // requests and console errors when its test ends.
 import { test, before, after, beforeEach, afterEach } from 'node:test';
@@ -224,6 +224,67 @@ test('RESET after turning, zooming and panning gives back the first frame', asyn
   if (diff.pixels > 0.0005 * home.width * home.height) writeComparison(outPath('fixture-reset-comparison.png'), reset, home);
   assert.ok(diff.pixels <= 0.0005 * home.width * home.height,
     `after RESET ${diff.pixels} pixels differ from the first frame (largest ${diff.largest}); see ${outPath('fixture-reset-comparison.png')}`);
+});
+
+// Touches sent as a touch screen sends them (Chrome's input domain), each
+// step a list of finger positions in page pixels; [] lifts every finger.
+async function touch(steps) {
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  let down = 0;
+  for (const fingers of steps) {
+    const type = fingers.length === 0 ? 'touchEnd' : down === 0 ? 'touchStart' : 'touchMove';
+    await session.send('Input.dispatchTouchEvent', {
+      type, touchPoints: fingers.map(([x, y], id) => ({ x, y, id, radiusX: 1, radiusY: 1, force: 1 })),
+    });
+    down = fingers.length;
+  }
+  await session.detach();
+}
+
+test('on a touch screen: a tap names the structure, a pinch zooms, a drag turns, RESET goes home', async () => {
+  const rect = await canvasRect(page);
+  const w = home.width;
+  const toPage = ({ x, y }) => [rect.left + (x + 0.5) * rect.width / rect.pixelWidth, rect.top + (y + 0.5) * rect.height / rect.pixelHeight];
+  const ball = centroid(erode(hueMask(home, HUES.front), w, 3), w);
+  const side = centroid(erode(hueMask(home, HUES.side), w, 3), w);
+  const named = async (name, what) => {
+    try {
+      await page.waitForFunction((name) => document.querySelector('#hover-name')?.textContent.trim() === name, { timeout: 5000 }, name);
+    } catch {
+      assert.fail(`${what}: #hover-name is "${await page.$eval('#hover-name', (e) => e.textContent)}", not "${name}"`);
+    }
+  };
+  await touch([[toPage(ball)], []]);
+  await named(scene.surfaces[indexOf('front')].label, 'a tap on the ball');
+  await touch([[toPage(side)], []]);
+  await named(scene.surfaces[indexOf('side')].label, 'a tap on the box');
+
+  // Two fingers spreading apart about the middle: the ball grows.
+  const cx = rect.left + rect.width / 2, cy = rect.top + rect.height / 2;
+  let before = await frames(page);
+  const pinch = [];
+  for (let s = 0; s <= 10; ++s) pinch.push([[cx - 40 - 8 * s, cy], [cx + 40 + 8 * s, cy]]);
+  await touch([...pinch, []]);
+  await settle(page, before);
+  const pinched = await grab(page);
+  const ballPixels = count(hueMask(home, HUES.front)), pinchedBall = count(hueMask(pinched, HUES.front));
+  assert.ok(pinchedBall > 1.5 * ballPixels, `a pinch outwards drew the ball over ${pinchedBall} pixels, at home ${ballPixels}`);
+
+  before = await frames(page);
+  const drag = [];
+  for (let s = 0; s <= 10; ++s) drag.push([[cx + 10 * s, cy + 4 * s]]);
+  await touch([...drag, []]);
+  await settle(page, before);
+  const turned = await grab(page);
+  assert.ok(differingPixels(turned, pinched, 8).pixels > 0.01 * w * home.height, 'a one-finger drag did not turn the scene');
+
+  before = await frames(page);
+  await page.click('#reset');
+  await settle(page, before);
+  const reset = await grab(page);
+  const diff = differingPixels(reset, home, 2);
+  assert.ok(diff.pixels <= 0.0005 * w * home.height, `after RESET ${diff.pixels} pixels differ from the first frame`);
 });
 
 async function presentation() {
