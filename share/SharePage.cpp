@@ -16,6 +16,7 @@ namespace {
 using ordered_json = nlohmann::ordered_json;
 
 constexpr const char* kMarker = "<!--ORN-SCENE-->";
+constexpr const char* kVolumeMarker = "<!--ORN-VOLUME-->";
 
 // A float as the short decimal a person wrote (0.0253, not 0.02529999...).
 double shortDecimal(float value) {
@@ -128,32 +129,50 @@ std::string escapeHtml(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// Where `marker` stands in `text`, or npos unless it stands there exactly once.
+size_t onlyPlace(const std::string& text, const char* marker) {
+  const size_t at = text.find(marker);
+  if (at == std::string::npos || text.find(marker, at + 1) != std::string::npos) return std::string::npos;
+  return at;
+}
+
+} // namespace
+
 bool fillPage(const std::string& pageTemplate, const PageScene& scene, const std::string& compressedGlb,
               std::string& page, std::string& error) {
-  const size_t marker = pageTemplate.find(kMarker);
-  if (marker == std::string::npos || pageTemplate.find(kMarker, marker + 1) != std::string::npos) {
-    error = "the page template must hold the scene marker once";
+  const size_t marker = onlyPlace(pageTemplate, kMarker);
+  const size_t volumeMarker = onlyPlace(pageTemplate, kVolumeMarker);
+  if (marker == std::string::npos || volumeMarker == std::string::npos || volumeMarker < marker) {
+    error = "the page template must hold the scene marker once, and the volume marker once after it";
     return false;
   }
   std::string elements = "<script type=\"application/json\" id=\"orn-scene\">" + sceneJson(scene) + "</script>\n";
   elements += "<script type=\"application/octet-stream\" id=\"orn-surfaces\">" +
               base64(compressedGlb.data(), compressedGlb.size()) + "</script>\n";
+  // The volume stands after the page's script: the first frame does not
+  // wait for the browser to read it.
+  std::string volume;
   if (scene.volume && scene.volume->bytes) {
     std::string packed;
     if (!zlibCompress(scene.volume->bytes->data(), scene.volume->bytes->size(), packed, error)) return false;
-    elements += "<script type=\"application/octet-stream\" id=\"orn-volume\">" + base64(packed.data(), packed.size()) +
-                "</script>\n";
+    volume = "<script type=\"application/octet-stream\" id=\"orn-volume\">" + base64(packed.data(), packed.size()) +
+             "</script>\n";
   }
   std::string head = pageTemplate.substr(0, marker);
   const size_t open = head.find("<title>");
   const size_t close = open == std::string::npos ? std::string::npos : head.find("</title>", open);
   if (open != std::string::npos && close != std::string::npos)
     head.replace(open + 7, close - open - 7, escapeHtml(scene.title));
+  const size_t middle = marker + std::strlen(kMarker);
   page.clear();
-  page.reserve(head.size() + elements.size() + pageTemplate.size() - marker);
+  page.reserve(head.size() + elements.size() + volume.size() + pageTemplate.size() - marker);
   page += head;
   page += elements;
-  page.append(pageTemplate, marker + std::strlen(kMarker), std::string::npos);
+  page.append(pageTemplate, middle, volumeMarker - middle);
+  page += volume;
+  page.append(pageTemplate, volumeMarker + std::strlen(kVolumeMarker), std::string::npos);
   return true;
 }
 

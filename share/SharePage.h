@@ -48,8 +48,9 @@ bool zlibCompress(const void* data, size_t size, std::string& out, std::string& 
 std::string escapeHtml(const std::string& text);
 
 // The whole page from `pageTemplate`: its title set, its scene marker
-// replaced by the scene's elements. False with `error` set when the template
-// lacks the marker or holds it twice.
+// replaced by the scene's description and surfaces, its volume marker (after
+// the page's script) by the volume. False with `error` set when the template
+// lacks a marker, holds one twice, or has them the wrong way round.
 bool fillPage(const std::string& pageTemplate, const PageScene& scene, const std::string& compressedGlb,
               std::string& page, std::string& error);
 

@@ -3,8 +3,9 @@
 //  - first frame: opening the teaching-set page to data-state=ready, against
 //    a bare three.js page that reads the plain .glb of the same surfaces with
 //    GLTFLoader (both one file from file://, both bundled by esbuild);
-//  - frame time while turning the teaching set (pointer drags, each waited
-//    for until drawn), against the viewer's frame of the same set
+//  - frame time while turning the teaching set (drag steps sent in the page,
+//    each timed until its frame is drawn and finished), against the viewer's
+//    frame of the same set and against the bare page turning its surfaces
 //    (bench_teaching_load's BM_FrameTeachingModel under Xvfb). Both draw in
 //    software: the viewer through Mesa's llvmpipe, the page once through
 //    Chromium's SwiftShader and once through llvmpipe (ANGLE on EGL);
@@ -21,7 +22,7 @@ import { mkdirSync, readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { buildBare } from './build-bare.mjs';
-import { launch, openPage, frames, settle } from '../../tests/browser/lib/browser.mjs';
+import { launch, openPage, settle } from '../../tests/browser/lib/browser.mjs';
 
 const { values } = parseArgs({
   options: {
@@ -86,27 +87,34 @@ console.log(`  orn-share page: ${fmt(pageFirst)}`);
 console.log(`  bare three.js page with the plain .glb: ${fmt(bareFirst)}`);
 console.log(`  ratio page / bare = ${(median(pageFirst) / median(bareFirst)).toFixed(3)}`);
 
-// Mean frame time over `turnFrames` drag steps across the view, each waited
-// for until the page has drawn it; the GPU work finished by a pixel read at
-// the end.
-async function turnTime(tab) {
-  const r = await tab.evaluate(() => { const b = document.querySelector('#view canvas').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
-  const cx = r[0] + r[2] / 2, cy = r[1] + r[3] / 2, step = Math.min(r[2], r[3]) / (2 * turnFrames);
-  await tab.mouse.move(cx, cy);
-  await tab.mouse.down();
-  const start = performance.now();
-  for (let i = 1; i <= turnFrames; ++i) {
-    const before = await frames(tab);
-    await tab.mouse.move(cx + step * i - turnFrames * step / 2, cy + 0.3 * step * i);
-    await tab.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n, { polling: 'raf', timeout: 60000 }, before);
-  }
-  await tab.evaluate(() => {
-    const gl = document.querySelector('#view canvas').getContext('webgl2');
-    if (gl) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
-  });
-  const total = performance.now() - start;
-  await tab.mouse.up();
-  return total / turnFrames;
+// Median frame time over `turnFrames` steps, measured inside the page the
+// same way for both pages: a step (a drag step for the orn-share page, a
+// turn of the scene for the bare page) asks for a frame, the page draws it on
+// the next display frame, and the time runs until gl.finish() after it (so
+// it includes the wait for that display frame, at most 16.7 ms).
+async function turnTime(tab, bare) {
+  // A tab in the background gets no display frames.
+  await tab.bringToFront();
+  return tab.evaluate(async (steps, bare) => {
+    const canvas = document.querySelector('canvas');
+    const gl = canvas.getContext('webgl2');
+    const rect = canvas.getBoundingClientRect();
+    const cx = rect.left + rect.width / 2, cy = rect.top + rect.height / 2;
+    const pointer = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type, {
+      pointerId: 7, clientX: x, clientY: y, pointerType: 'mouse', button: 0, buttons: 1, bubbles: true }));
+    if (!bare) pointer('pointerdown', cx, cy);
+    const times = [];
+    for (let i = 1; i <= steps; ++i) {
+      const start = performance.now();
+      if (bare) window.turnOnNextFrame(0.02);
+      else pointer('pointermove', cx + 4 * i, cy + i);
+      await new Promise((done) => requestAnimationFrame(() => { gl.finish(); done(); }));
+      times.push(performance.now() - start);
+    }
+    if (!bare) pointer('pointerup', cx + 4 * steps, cy + steps);
+    times.sort((x, y) => x - y);
+    return times[times.length >> 1];
+  }, turnFrames, bare);
 }
 
 function viewerFrame() {
@@ -132,28 +140,33 @@ console.log(`\nframe while turning the teaching set, ${width}x${height}, ${turnF
 // In presentation mode the canvas is the whole window, as the viewer's GL
 // window is its whole drawing.
 const llvmpipeBrowser = await launch({ gl: 'llvmpipe' });
-const tabs = {
-  swiftshader: await openPage(browser, pagePath, { width, height, hash: '#present' }),
-  llvmpipe: await openPage(llvmpipeBrowser, pagePath, { width, height, hash: '#present' }),
-};
-const pageFrames = { swiftshader: [], llvmpipe: [] };
+const browsers = { swiftshader: browser, llvmpipe: llvmpipeBrowser };
+const tabs = {};
+for (const [gl, b] of Object.entries(browsers)) {
+  tabs[`${gl} page`] = await openPage(b, pagePath, { width, height, hash: '#present' });
+  tabs[`${gl} bare`] = await openPage(b, barePath, { width, height });
+}
+const pageFrames = {};
 for (const [name, tab] of Object.entries(tabs)) {
   await settle(tab, 0);
-  console.log(`  ${name}: ${await rendererOf(tab)}`);
-  await turnTime(tab); // warm-up
+  if (name.endsWith('page')) console.log(`  ${name.split(' ')[0]}: ${await rendererOf(tab)}`);
+  await turnTime(tab, name.endsWith('bare')); // warm-up
+  pageFrames[name] = [];
 }
 const viewerFrames = [], viewerCpu = [];
 for (let r = 0; r < repeats; ++r) {
-  for (const [name, tab] of Object.entries(tabs)) pageFrames[name].push(await turnTime(tab));
+  for (const [name, tab] of Object.entries(tabs)) pageFrames[name].push(await turnTime(tab, name.endsWith('bare')));
   const v = viewerFrame();
   viewerFrames.push(v.real); viewerCpu.push(v.cpu);
 }
 for (const [name, tab] of Object.entries(tabs))
-  if (tab.log.requests.length || tab.log.errors.length) console.log(`  (the ${name} page asked for ${tab.log.requests.length} addresses and logged ${tab.log.errors.length} errors)`);
+  if (tab.log.requests.length || tab.log.errors.length) console.log(`  (the ${name} tab asked for ${tab.log.requests.length} addresses and logged ${tab.log.errors.length} errors)`);
 console.log(`  viewer, BM_FrameTeachingModel (llvmpipe under Xvfb): real ${fmt(viewerFrames)}; cpu median ${median(viewerCpu).toFixed(1)} ms`);
-for (const name of Object.keys(tabs)) {
-  console.log(`  orn-share page (${name}): ${fmt(pageFrames[name])}`);
-  console.log(`    ratio page / viewer = ${(median(pageFrames[name]) / median(viewerFrames)).toFixed(3)}`);
+for (const gl of Object.keys(browsers)) {
+  const page = pageFrames[`${gl} page`], bare = pageFrames[`${gl} bare`];
+  console.log(`  orn-share page (${gl}): ${fmt(page)}`);
+  console.log(`  bare three.js page (${gl}): ${fmt(bare)}`);
+  console.log(`    ratio page / viewer = ${(median(page) / median(viewerFrames)).toFixed(3)}; page / bare page = ${(median(page) / median(bare)).toFixed(3)}`);
 }
 await browser.close();
 await llvmpipeBrowser.close();

@@ -25,7 +25,7 @@ const result = await build({
 // "</script" inside the bundle would end the inline script early.
 const script = result.outputFiles[0].text.replace(/<\/(script)/gi, '<\\/$1');
 const html = readFileSync(join(here, 'src', 'page.html'), 'utf8');
-if (!html.includes('<!--ORN-SCRIPT-->') || !html.includes('<!--ORN-SCENE-->')) {
+if (!['<!--ORN-SCENE-->', '<!--ORN-SCRIPT-->', '<!--ORN-VOLUME-->'].every((m) => html.includes(m))) {
   console.error('build.mjs: src/page.html lacks a marker');
   process.exit(1);
 }

@@ -94,6 +94,13 @@ TEST_F(ShareCommand, TeachingSetPageHoldsSceneSurfacesAndVolume) {
   const std::string html = readFile(page);
 
   EXPECT_EQ(html.find("<!--ORN-SCENE-->"), std::string::npos);
+  EXPECT_EQ(html.find("<!--ORN-VOLUME-->"), std::string::npos);
+  // The volume comes after the page's script, so the first frame need not
+  // wait for the browser to read it; the scene and surfaces before it.
+  const size_t script = html.find("<script>");
+  ASSERT_NE(script, std::string::npos);
+  EXPECT_LT(html.find("id=\"orn-surfaces\""), script);
+  EXPECT_GT(html.find("id=\"orn-volume\""), script);
   EXPECT_NE(html.find("<title>Durur Ozuved teaching model</title>"), std::string::npos);
   const auto scene = elementsWithId(html, "orn-scene"), surfaces = elementsWithId(html, "orn-surfaces"),
              volume = elementsWithId(html, "orn-volume");

@@ -31,6 +31,12 @@ new GLTFLoader().parse(bytes.buffer, '', (gltf) => {
   camera.position.copy(centre).add(new THREE.Vector3(0, 0, 1.6 * extent));
   camera.lookAt(centre);
   renderer.render(scene, camera);
+  // For the frame benchmark: turn the surfaces about the vertical axis by
+  // `angle` radians on the next display frame and draw them.
+  window.turnOnNextFrame = (angle) => requestAnimationFrame(() => {
+    gltf.scene.rotation.y += angle;
+    renderer.render(scene, camera);
+  });
   root.dataset.frames = '1';
   root.dataset.state = 'ready';
 }, (error) => {

@@ -81,7 +81,6 @@ function checkVolume(v) {
   const bytes = v.dims[0] * v.dims[1] * v.dims[2] * (v.dataType === 1 ? 3 : 1);
   if (bytes > MAX_VOLUME_BYTES || v.bytes !== bytes) bad();
   if (v.encoding !== 'zlib') bad();
-  if (!document.getElementById('orn-volume')) bad();
   const numbers = v.sectionNumbers || {};
   const number = (axis, a) => {
     const n = numbers[axis];
@@ -129,7 +128,12 @@ export async function loadSurfaces() {
 
 // The volume, inflated on first use (never before the first frame).
 export async function inflateVolume(volume) {
+  // The volume's element comes last in the page, so that the first frame
+  // need not wait for the browser to read it: wait for the whole page.
+  if (document.readyState === 'loading')
+    await new Promise((done) => document.addEventListener('DOMContentLoaded', done, { once: true }));
   const element = document.getElementById('orn-volume');
+  if (!element) fail('The page\'s sections are missing.');
   const packed = decodeBase64(element.textContent, 'sections');
   element.textContent = ''; // the decoded copy is enough
   // Read into the announced size and no further: a damaged stream must not

@@ -150,11 +150,12 @@ const scene = {
 };
 let inserted = `<script type="application/json" id="orn-scene">${JSON.stringify(scene).replace(/<\//g, '<\\/')}</script>` +
   `<script type="application/octet-stream" id="orn-surfaces">${glb.toString('base64')}</script>`;
+let volume = '';
 if (withVolume) {
   const raw = readFileSync(rawPath).subarray(0, 781 * 448 * 101);
-  inserted += `<script type="application/octet-stream" id="orn-volume">${deflateSync(raw).toString('base64')}</script>`;
+  volume = `<script type="application/octet-stream" id="orn-volume">${deflateSync(raw).toString('base64')}</script>`;
 }
 const template = readFileSync(templatePath, 'utf8');
-const page = template.replace('<!--ORN-SCENE-->', () => inserted)
+const page = template.replace('<!--ORN-SCENE-->', () => inserted).replace('<!--ORN-VOLUME-->', () => volume)
   .replace(/<title>[^<]*<\/title>/, `<title>${scene.title}</title>`);
 writeFileSync(outPath, page);
