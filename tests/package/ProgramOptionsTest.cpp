@@ -1,36 +1,23 @@
 // The installed viewer and teaching-model generator on their command line:
 // --help and --version answered without a display and without writing
 // anything, unknown options refused before any work is done.
-#include "TempDir.h"
+#include "ProgramRun.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `command` in `directory`, without DISPLAY.
-ProgramRun runIn(const std::string& program, const std::string& arguments, const testsupport::TempDir& directory) {
-  const std::string out = directory.file(".out"), err = directory.file(".err");
-  const std::string command = "cd '" + directory.path() + "' && env -u DISPLAY '" + program + "' " + arguments +
-                              " >'" + out + "' 2>'" + err + "'";
-  const int status = std::system(command.c_str());
-  ProgramRun result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = testsupport::readFile(out);
-  result.err = testsupport::readFile(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return result;
+// The words of `arguments`, split at blanks.
+std::vector<std::string> words(const std::string& arguments) {
+  std::vector<std::string> out;
+  std::istringstream in(arguments);
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
 }
 
 TEST(ProgramOptions, HelpVersionAndUnknownOptions) {
@@ -55,7 +42,9 @@ TEST(ProgramOptions, HelpVersionAndUnknownOptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
     testsupport::TempDir directory("program_options");
-    const ProgramRun result = runIn(c.program, c.arguments, directory);
+    // Run inside the directory, which must stay empty.
+    const testsupport::ProgramRun result =
+        testsupport::runProgram(c.program, words(c.arguments), directory, directory.path());
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(result.out.rfind(c.out, 0), 0u) << result.out;
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;

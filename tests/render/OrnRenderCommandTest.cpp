@@ -3,10 +3,10 @@
 // picture behind; good input writes the pictures and says nothing.
 #include "PngFile.h"
 #include "RenderOptions.h"
+#include "ProgramRun.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,32 +21,10 @@ namespace {
 
 using testsupport::readFile;
 
-struct ProgramRun {
-  int status = -1;
-  std::string out, err;
-};
+using testsupport::ProgramRun;
 
-std::string quoted(const std::string& word) {
-  std::string result = "'";
-  for (char c : word) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return result + "'";
-}
-
-// Runs orn-render with `arguments` and without DISPLAY: an error window that
-// tried to show would end the program with the toolkit's own message.
 ProgramRun runProgram(const std::vector<std::string>& arguments, const testsupport::TempDir& scratch) {
-  std::string command = "env -u DISPLAY " + quoted(ORN_RENDER);
-  for (const std::string& argument : arguments) command += " " + quoted(argument);
-  const std::string out = scratch.file("stdout.txt"), err = scratch.file("stderr.txt");
-  command += " >" + quoted(out) + " 2>" + quoted(err);
-  ProgramRun run;
-  const int status = std::system(command.c_str());
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readFile(out);
-  run.err = readFile(err);
-  fs::remove(out);
-  fs::remove(err);
-  return run;
+  return testsupport::runProgram(ORN_RENDER, arguments, scratch);
 }
 
 std::vector<std::string> filesIn(const std::string& directory) {
