@@ -9,7 +9,7 @@ packages=(cmake make g++ libfltk1.3-dev libgl-dev libgl1-mesa-dri libglu1-mesa-d
           clang libclang-rt-dev
           libassimp-dev libcoin-dev libteem-dev libnifti2-dev libniftiio-dev libznz-dev zlib1g-dev
           libosmesa6-dev libpng-dev dpkg-dev file help2man desktop-file-utils libeigen3-dev python3
-          libtinygltf-dev nlohmann-json3-dev libmeshoptimizer-dev chromium)
+          libtinygltf-dev nlohmann-json3-dev libmeshoptimizer-dev chromium firefox-esr)
 # Node.js runs the page's build (esbuild) and the browser tests; a machine
 # that has it from elsewhere keeps its own.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

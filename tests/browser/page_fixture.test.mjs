@@ -7,7 +7,7 @@
 import { test, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFixture } from './fixture.mjs';
-import { share, render, outPath } from './lib/run.mjs';
+import { share, render, outPath, BROWSER } from './lib/run.mjs';
 import { launch, openPage, grab, settle, frames, setWidget, changeAndGrab, sceneOf, canvasRect } from './lib/browser.mjs';
 import { surfaceMask, count, differingPixels, iou, writeComparison, scaleBarRegion } from './lib/compare.mjs';
 import { comparePictures, backgroundOf, assertNoRequestNoError } from './lib/checks.mjs';
@@ -65,7 +65,7 @@ async function click(selector) {
 before(async () => {
   inputs = writeFixture(outPath('fixture'));
   file = share(inputs, outPath('fixture.html'));
-  browser = await launch();
+  browser = await launch({ browser: BROWSER });
 });
 
 beforeEach(async () => {
@@ -226,23 +226,32 @@ test('RESET after turning, zooming and panning gives back the first frame', asyn
     `after RESET ${diff.pixels} pixels differ from the first frame (largest ${diff.largest}); see ${outPath('fixture-reset-comparison.png')}`);
 });
 
-// Touches sent as a touch screen sends them (Chrome's input domain), each
-// step a list of finger positions in page pixels; [] lifts every finger.
+// Touches as a touch screen sends them, each step a list of finger
+// positions in page pixels (the same fingers throughout); [] lifts them all.
 async function touch(steps) {
-  const session = await page.createCDPSession();
-  await session.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-  let down = 0;
-  for (const fingers of steps) {
-    const type = fingers.length === 0 ? 'touchEnd' : down === 0 ? 'touchStart' : 'touchMove';
-    await session.send('Input.dispatchTouchEvent', {
-      type, touchPoints: fingers.map(([x, y], id) => ({ x, y, id, radiusX: 1, radiusY: 1, force: 1 })),
-    });
-    down = fingers.length;
+  // Chromium takes touches only while it acts as a touch device.
+  if (BROWSER === 'chromium') {
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await session.detach();
   }
-  await session.detach();
+  let fingers = [];
+  for (const step of steps) {
+    if (step.length === 0) {
+      for (const finger of fingers) await finger.end();
+      fingers = [];
+    } else if (fingers.length === 0) {
+      for (const [x, y] of step) fingers.push(await page.touchscreen.touchStart(x, y));
+    } else {
+      for (let i = 0; i < step.length; ++i) await fingers[i].move(...step[i]);
+    }
+  }
 }
 
-test('on a touch screen: a tap names the structure, a pinch zooms, a drag turns, RESET goes home', async () => {
+// Firefox on an X display without a touch device refuses to make touches
+// (its input.performActions fails), so this runs in Chromium only.
+test('on a touch screen: a tap names the structure, a pinch zooms, a drag turns, RESET goes home',
+  { skip: BROWSER === 'firefox' && 'Firefox makes no touches without a touch device' }, async () => {
   const rect = await canvasRect(page);
   const w = home.width;
   const toPage = ({ x, y }) => [rect.left + (x + 0.5) * rect.width / rect.pixelWidth, rect.top + (y + 0.5) * rect.height / rect.pixelHeight];

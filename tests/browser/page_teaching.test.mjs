@@ -6,7 +6,7 @@
 // its test ends.
 import { test, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { share, render, outPath, TEACHING_DIR } from './lib/run.mjs';
+import { share, render, outPath, TEACHING_DIR, BROWSER } from './lib/run.mjs';
 import { launch, openPage, grab, changeAndGrab, sceneOf, frames, settle } from './lib/browser.mjs';
 import { surfaceMask, count, differingPixels, iou, scaleBarRegion } from './lib/compare.mjs';
 import { comparePictures, backgroundOf, assertNoRequestNoError, PLANE_COLOURS } from './lib/checks.mjs';
@@ -20,7 +20,7 @@ const sectionRow = (axis) => `#sections .section-row[data-axis="${axis}"]`;
 before(async () => {
   assert.ok(TEACHING_DIR, 'no --teaching DIR');
   file = share([TEACHING_DIR], outPath('teaching.html'));
-  browser = await launch();
+  browser = await launch({ browser: BROWSER });
 });
 
 beforeEach(async () => {

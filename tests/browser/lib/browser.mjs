@@ -1,5 +1,6 @@
-// Headless Chromium for the page tests: SwiftShader WebGL, a fresh profile,
-// and no network. Every request that is not the page's own file or a
+// The browsers of the page tests: headless Chromium with SwiftShader WebGL,
+// or Firefox (`--browser firefox` on the test's command line) on the test's
+// X display, whose WebGL is Mesa's; a fresh profile, and no network. Every request that is not the page's own file or a
 // data:/blob: URL is refused and recorded, and so is every console error and
 // uncaught exception, so a test can fail on either.
 import { createRequire } from 'node:module';
@@ -15,6 +16,7 @@ const require = createRequire(join(webDir, 'package.json'));
 const puppeteer = require('puppeteer-core');
 
 export const CHROMIUM = process.env.ORN_CHROMIUM || '/usr/bin/chromium';
+export const FIREFOX = process.env.ORN_FIREFOX || '/usr/bin/firefox-esr';
 
 // WebGL drawn by SwiftShader (the default: there on every machine), or by
 // Mesa's llvmpipe through EGL (`gl: 'llvmpipe'`), the rasterizer the viewer
@@ -24,17 +26,34 @@ const GL_ARGS = {
   llvmpipe: ['--use-angle=gl-egl', '--ignore-gpu-blocklist'],
 };
 
-export async function launch({ gl = 'swiftshader' } = {}) {
+// Firefox's settings for a test run: WebGL on Mesa's software driver, no
+// updates, no reports, no first-run pages.
+const FIREFOX_PREFS = {
+  'webgl.force-enabled': true,
+  'app.update.enabled': false,
+  'datareporting.policy.dataSubmissionEnabled': false,
+  'browser.shell.checkDefaultBrowser': false,
+  'layout.css.devPixelsPerPx': '1.0',
+};
+
+export async function launch({ gl = 'swiftshader', browser: kind = 'chromium' } = {}) {
   if (!GL_ARGS[gl]) throw new Error(`launch: unknown gl ${gl}`);
   const profile = mkdtempSync(join(tmpdir(), 'orn-browser-'));
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', ...GL_ARGS[gl],
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--no-first-run', '--hide-scrollbars', '--force-device-scale-factor=1'],
-  });
+  // Headless Firefox finds no GL driver here; on an X display (Xvfb) it draws
+  // with Mesa, so it runs in a window there.
+  const browser = kind === 'firefox'
+    ? await puppeteer.launch({
+      browser: 'firefox', executablePath: FIREFOX, headless: false, userDataDir: profile,
+      extraPrefsFirefox: FIREFOX_PREFS,
+    })
+    : await puppeteer.launch({
+      executablePath: CHROMIUM,
+      headless: true,
+      userDataDir: profile,
+      args: ['--no-sandbox', ...GL_ARGS[gl],
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+        '--no-first-run', '--hide-scrollbars', '--force-device-scale-factor=1'],
+    });
   const close = browser.close.bind(browser);
   browser.close = async () => { await close(); rmSync(profile, { recursive: true, force: true }); };
   return browser;

@@ -10,7 +10,7 @@ import { readPng } from './png.mjs';
 const { values } = parseArgs({
   options: {
     'orn-share': { type: 'string' }, 'orn-render': { type: 'string' },
-    teaching: { type: 'string' }, out: { type: 'string' },
+    teaching: { type: 'string' }, out: { type: 'string' }, browser: { type: 'string', default: 'chromium' },
   },
   strict: false,
 });
@@ -20,6 +20,13 @@ export const ORN_SHARE = values['orn-share'];
 export const ORN_RENDER = values['orn-render'];
 export const TEACHING_DIR = values.teaching;
 export const OUT_DIR = values.out;
+// The browser the tests open pages in: chromium (headless) or firefox.
+export const BROWSER = values.browser;
+if (!['chromium', 'firefox'].includes(BROWSER)) throw new Error(`--browser ${BROWSER}: chromium or firefox`);
+if (BROWSER === 'firefox' && !process.env.DISPLAY) {
+  console.log('# skipped: Firefox draws WebGL only on an X display, and there is none (run the suite under Xvfb)');
+  process.exit(77);
+}
 mkdirSync(OUT_DIR, { recursive: true });
 
 export function outPath(name) { return join(OUT_DIR, name); }
