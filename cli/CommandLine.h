@@ -76,6 +76,16 @@ struct Option {
 Option quietOption(bool& quiet);
 Option outputOption(std::string& output, const char* missing, const char* twice);
 
+// An option named `name` that takes a value and hands it to
+// `apply(value, options, error)`, which fills `options` or says what is wrong.
+template <typename Options>
+Option valueOption(const char* name, Options& options,
+                   std::function<bool(const std::string&, Options&, std::string&)> apply) {
+  return Option{{name}, true, [&options, apply](const std::string&, const std::string& value, std::string& error) {
+                  return apply(value, options, error);
+                }};
+}
+
 // What an option that takes a value is given when none is left: an empty
 // value that its own check refuses, or "NAME needs a value".
 enum class AbsentValue { AsEmpty, NeedsValue };

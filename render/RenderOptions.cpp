@@ -137,12 +137,8 @@ cli::ParseResult parseArguments(int argc, const char* const* argv, RenderOptions
   using cli::ParseResult;
   // Each option that takes a value, and what it does with it.
   // (--background, --hide and --opacity are the ones orn-share takes too.)
-  using Apply = std::function<bool(const std::string&, RenderOptions&, std::string&)>;
-  auto valueOption = [&options](const char* name, Apply apply) {
-    return cli::Option{{name}, true,
-                       [&options, apply](const std::string&, const std::string& value, std::string& error) {
-                         return apply(value, options, error);
-                       }};
+  auto valueOption = [&options](const char* name, auto apply) {
+    return cli::valueOption<RenderOptions>(name, options, apply);
   };
   std::vector<cli::Option> table = {
       valueOption("--output", setOutput),           valueOption("--size", parseSize),

@@ -52,28 +52,26 @@ bool outputKindOf(const std::string& name, OutputKind& kind) {
 }
 
 cli::ParseResult parseArguments(int argc, const char* const* argv, ShareOptions& options, std::string& message) {
-  using Apply = std::function<bool(const std::string&, ShareOptions&, std::string&)>;
-  auto valueOption = [&options](const char* name, Apply apply) {
-    return cli::Option{{name}, true,
-                       [&options, apply](const std::string&, const std::string& value, std::string& error) {
-                         return apply(value, options, error);
-                       }};
+  auto valueOption = [&options](const char* name, auto apply) {
+    return cli::valueOption<ShareOptions>(name, options, apply);
   };
+  cli::Option output = valueOption("--output", setOutput);
+  output.names.push_back("-o");
+  output.once = true;
+  cli::Option title = valueOption("--title", setTitle);
+  title.once = true;
   std::vector<cli::Option> table = {
-      valueOption("--output", setOutput),
+      output,
       valueOption("--background", render::parseBackground),
       valueOption("--hide", render::addHidden),
       valueOption("--opacity", render::parseOpacityOption),
-      valueOption("--title", setTitle),
+      title,
       {{"--compress"}, false,
        [&options](const std::string&, const std::string&, std::string&) {
          options.compress = true;
          return true;
        }},
   };
-  table.front().names.push_back("-o");
-  table.front().once = true;
-  table[4].once = true;
   const cli::ParseResult read =
       cli::readOptions(argc, argv, table, cli::AbsentValue::NeedsValue, options.inputs, message);
   if (read != cli::ParseResult::Run) return read;
